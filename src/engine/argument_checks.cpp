@@ -1,0 +1,121 @@
+#include "engine/argument_checks.h"
+
+#include <cmath>
+
+#include "engine/exception.h"
+#include "engine/orlem.h"
+
+namespace tavro {
+namespace {
+
+constexpr double kTwoPow63 = 9223372036854775808.0;
+// 2^63 ns in seconds, the largest time the interface accepts.
+constexpr double kMaxSeconds = 9223372036.854776;
+// Beyond 2^53 every double is already a whole number, and |value| * 1000 still fits int64.
+constexpr double kMaxRoundable = 9007199254740992.0;
+
+void warnRounded(const CallText& call, const char* name, double given, double rounded) {
+  getEngine().addWarning(call, 3, [&] {
+    StringStream text;
+    text << name << " = " << given << " was rounded to " << rounded << ".";
+    return text.take();
+  });
+}
+
+// The 10 ns grid shared by convertInterval and convertTime.
+int64_t convertOnTenNanoseconds(const CallText& call, const char* name, double seconds,
+                                double minSeconds, int64_t minNanoseconds) {
+  // Also refuses a value that is not a number, infinities and large negative values, which
+  // the grid arithmetic below cannot hold.
+  if (!(std::fabs(seconds) * 1e9 <= kTwoPow63)) {
+    throw IllegalParameterException(name, seconds, minSeconds, kMaxSeconds);
+  }
+  auto tens = static_cast<int64_t>(std::fabs(seconds) * 1e8 + 0.5);
+  if (tens > INT64_MAX / 10) {
+    throw IllegalParameterException(name, seconds, minSeconds, kMaxSeconds);
+  }
+  int64_t n = tens * 10 * signOf(seconds);
+  auto picoseconds = static_cast<int64_t>(seconds * 1e12 - static_cast<double>(n) * 1000.0);
+  if (picoseconds % 10000 != 0) warnRounded(call, name, seconds, static_cast<double>(n) / 1e9);
+  if (n >= minNanoseconds) return n;
+  double value = static_cast<double>(n) / 1e9;
+  throw IllegalParameterException(name, value, minSeconds, kMaxSeconds);
+}
+
+}  // namespace
+
+void checkRange(const char* name, int value, int min, int max) {
+  if (value < min || value > max) throw IllegalParameterException(name, value, min, max);
+}
+
+void checkPositive(const char* name, int value) {
+  if (value < 1) throw IllegalParameterException(name, value, 0, false);
+}
+
+void checkNonNegative(const char* name, int value) {
+  if (value < 0) throw IllegalParameterException(name, value, 0, true);
+}
+
+void checkAtLeastOne(const char* name, double value) {
+  // A value that is not a number is refused too: as a bound it would never be reached.
+  if (!(value >= 1.0)) throw IllegalParameterException(name, value, 1.0, true);
+}
+
+int64_t convertInterval(const CallText& call, const char* name, double seconds) {
+  return convertOnTenNanoseconds(call, name, seconds, 1e-8, 10);
+}
+
+int64_t convertTime(const CallText& call, const char* name, double seconds) {
+  return convertOnTenNanoseconds(call, name, seconds, 0.0, 0);
+}
+
+int32_t convertVoltage(const CallText& call, double volts) {
+  if (!(std::fabs(volts) * 1e6 <= 2147483647.0)) {
+    throw IllegalParameterException("voltage", volts, -2147.483647, 2147.483647);
+  }
+  int32_t n = static_cast<int32_t>(std::fabs(volts) * 1e6 + 0.5) * signOf(volts);
+  auto nanovolts = static_cast<int32_t>(volts * 1e9 - static_cast<double>(n) * 1000.0);
+  if (nanovolts % 1000 != 0) warnRounded(call, "voltage", volts, static_cast<double>(n) / 1e6);
+  return n;
+}
+
+double convertDelay(const CallText& call, const char* name, double seconds) {
+  // Far outside the range (or not a number): refused before the grid arithmetic, which could
+  // not hold the value.
+  if (!(std::fabs(seconds) <= 1.0)) {
+    throw IllegalParameterException("delay", seconds, -5e-8, 5e-8);
+  }
+  int64_t n = static_cast<int64_t>((std::fabs(seconds) + 3.125e-10) / 6.25e-10) * 625 *
+              signOf(seconds);
+  auto r = static_cast<int64_t>(std::fabs(seconds) * 1e12 + 0.5);
+  double rounded = static_cast<double>(n) / 1e12;
+  if (r % 625 != 0) warnRounded(call, name, seconds, rounded);
+  if (n >= -50000 && n <= 50000) return rounded;
+  throw IllegalParameterException("delay", rounded, -5e-8, 5e-8);
+}
+
+int64_t roundToInt64(const CallText& call, const char* name, double value, int64_t minimum) {
+  if (!(std::fabs(value) <= kMaxRoundable)) {
+    throw IllegalParameterException(name, value, static_cast<double>(minimum), kMaxRoundable);
+  }
+  int64_t n = static_cast<int64_t>(std::fabs(value) + 0.5) * signOf(value);
+  auto r = static_cast<int64_t>(std::fabs(value) * 1000 + 0.5);
+  if (r % 1000 != 0) {
+    getEngine().addWarning(call, 3, [&] {
+      StringStream text;
+      text << name << " = " << value << " was rounded to " << n << ".";
+      return text.take();
+    });
+  }
+  if (n >= minimum) return n;
+  throw IllegalParameterException(name, n, minimum, true);
+}
+
+int roundHalfAway(double value) {
+  int n = static_cast<int>(std::fabs(value) + 0.5);
+  return value < 0 ? -n : n;
+}
+
+int signOf(double value) { return value < 0.0 ? -1 : 1; }
+
+}  // namespace tavro
