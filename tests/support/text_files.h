@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// What a line feed written in text mode becomes on this platform ("\n", or "\r\n" on Windows).
+std::string textModeLineEnd();
+
+// The bytes of a file, unconverted; empty when it cannot be read.
+std::string readBinaryFile(const std::string& path);
+
+// A path in the test's temporary folder, unique per call within the process.
+std::string temporaryPath(const std::string& stem);
