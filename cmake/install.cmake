@@ -1,0 +1,50 @@
+# Installs what a program needs to build against the library: the shared library (with its
+# import library on Windows), tavro.h, a CMake package (find_package(tavro) gives tavro::tavro)
+# and a pkg-config file. The simulated mainframe comes along when it is built, since the demo
+# and a program's own tests run on it: a program names it in TAVRO_VISA_LIBRARY, it does not
+# link it. The internal core and the tests are not installed.
+include(CMakePackageConfigHelpers)
+
+set(TAVRO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/tavro)
+
+install(TARGETS tavro EXPORT tavroTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/tavro.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT tavroTargets NAMESPACE tavro:: DESTINATION ${TAVRO_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/tavroConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/tavroConfig.cmake
+  INSTALL_DESTINATION ${TAVRO_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tavroConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/tavroConfig.cmake ${PROJECT_BINARY_DIR}/tavroConfigVersion.cmake
+  DESTINATION ${TAVRO_INSTALL_CMAKEDIR})
+
+# The .pc file finds its prefix from where it lies, so that `cmake --install --prefix` elsewhere
+# still gives the right paths.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(TAVRO_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(TAVRO_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+else()
+  file(RELATIVE_PATH pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(TAVRO_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+  set(TAVRO_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(TAVRO_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+else()
+  set(TAVRO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tavro.pc.in ${PROJECT_BINARY_DIR}/tavro.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tavro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(TARGET tavrosim)
+  install(TARGETS tavrosim
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/sim/include/tavsim.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()

@@ -1,0 +1,337 @@
+#!/usr/bin/env bash
+# Builds and tests everything, on a fresh Debian 12 machine as on a developer's:
+#
+#   bash scripts/test-all.sh [stage...]
+#
+# First installs whatever of the build and test packages is missing (as root, or through sudo;
+# nothing is fetched when all are there). Then, each in its own folder under build/:
+#
+#   native     build with -Werror, ctest (unit, api and C-header tests, the .so export check)
+#   sanitize   build with AddressSanitizer and UndefinedBehaviorSanitizer, ctest
+#   windows    MinGW cross-build, the DLL export check (stage "windows-exports"), then ctest
+#              under Wine in a fresh, temporary prefix (stage "windows")
+#   bench      every build/native/bin/*bench* program, briefly, to show that it runs
+#
+# Name stages to run only those (bench builds the native tree if "native" is not named).
+# Every stage runs even after one fails; the summary gives one line per stage and ends with
+# "N passed, N failed". The exit code is non-zero when a stage failed.
+#
+# Environment:
+#   TAVRO_BUILD_ROOT     where the build folders go (default: build/ in the source tree)
+#   TAVRO_JOBS           parallel build and test jobs (default: the number of processors)
+#   TAVRO_TEST_TIMEOUT   seconds one test program may take (default 600)
+#   TAVRO_SKIP_INSTALL   set to 1 to check for nothing and install nothing
+set -u
+set -o pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_root=${TAVRO_BUILD_ROOT:-$root/build}
+jobs=${TAVRO_JOBS:-$(nproc 2>/dev/null || echo 4)}
+test_timeout=${TAVRO_TEST_TIMEOUT:-600}
+export TAVRO_WINE_TIMEOUT=$test_timeout
+
+all_stages=(native sanitize windows bench)
+if [ "$#" -gt 0 ]; then
+  stages=("$@")
+else
+  stages=("${all_stages[@]}")
+fi
+for stage in "${stages[@]}"; do
+  case " ${all_stages[*]} " in
+    *" $stage "*) ;;
+    *)
+      echo "test-all: unknown stage '$stage' (stages: ${all_stages[*]})" >&2
+      exit 2
+      ;;
+  esac
+done
+selected() {
+  case " ${stages[*]} " in *" $1 "*) return 0 ;; esac
+  return 1
+}
+
+# ---- results ---------------------------------------------------------------------------------
+
+summary=()
+passed=0
+failed=0
+record() {  # record <stage> <passed|FAILED> <detail>
+  summary+=("$(printf '%-16s %-7s %s' "$1" "$2" "$3")")
+  if [ "$2" = passed ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+}
+notes=()
+
+banner() {
+  printf '\n==== %s ====\n' "$*"
+}
+
+# ---- packages --------------------------------------------------------------------------------
+
+packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix wine64 wine)
+commands=(cmake ninja g++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump
+  wine wineboot wineserver timeout)
+
+# dpkg-query rather than the exit code of dpkg -s: a removed package whose configuration files
+# remain still has a status entry.
+package_installed() {
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+install_missing() {
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    notes+=("setup: not a Debian machine; installed nothing")
+    return 0
+  fi
+  local missing=() p
+  for p in "${packages[@]}"; do
+    package_installed "$p" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then
+    echo "All build and test packages are installed."
+    return 0
+  fi
+  banner "installing ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      notes+=("setup: missing ${missing[*]}; run as root to install them")
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update; then
+    echo "apt-get update failed; trying the install with the package lists at hand"
+  fi
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y --no-install-recommends "${missing[@]}"; then
+    notes+=("setup: apt-get install ${missing[*]} failed")
+    return 1
+  fi
+}
+
+check_commands() {
+  local c missing=()
+  for c in "${commands[@]}"; do
+    command -v "$c" >/dev/null 2>&1 || missing+=("$c")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    notes+=("setup: commands not found: ${missing[*]}")
+  fi
+}
+
+# ---- building and testing --------------------------------------------------------------------
+
+# build <folder> <cmake options...>: configure with Ninja and build; the output is also kept
+# in <folder>/build.log.
+build() {
+  local dir=$1
+  shift
+  mkdir -p "$dir" || return 1
+  cmake -S "$root" -B "$dir" -G Ninja "$@" 2>&1 | tee "$dir/configure.log" || return 1
+  cmake --build "$dir" --parallel "$jobs" 2>&1 | tee "$dir/build.log" || return 1
+}
+
+# How many compiler warnings the last build printed, as a note for the summary ("" for none).
+warnings_note() {
+  local count
+  count=$(grep -c 'warning:' "$1/build.log" 2>/dev/null)
+  if [ -n "$count" ] && [ "$count" -gt 0 ]; then
+    echo "; $count compiler warning lines in $1/build.log"
+  fi
+}
+
+# run_ctest <folder>: every test of the build; ctest's closing line goes to ctest_line.
+ctest_line=""
+run_ctest() {
+  local dir=$1 status
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$jobs" \
+    --timeout "$test_timeout" 2>&1 | tee "$dir/ctest.log"
+  status=$?
+  ctest_line=$(awk '/tests passed, .* tests failed out of/ { line = $0 } END { print line }' \
+    "$dir/ctest.log")
+  [ -n "$ctest_line" ] || ctest_line="ctest exited with $status"
+  return "$status"
+}
+
+# build_and_test <stage> <folder> <cmake options...>: records the stage; returns 0 when the
+# build succeeded, whatever its tests did.
+build_and_test() {
+  local stage=$1 dir=$2
+  shift 2
+  banner "$stage: build"
+  if ! build "$dir" "$@"; then
+    record "$stage" FAILED "build failed (see $dir/build.log)"
+    return 1
+  fi
+  banner "$stage: ctest"
+  if run_ctest "$dir"; then
+    record "$stage" passed "$ctest_line$(warnings_note "$dir")"
+  else
+    record "$stage" FAILED "$ctest_line$(warnings_note "$dir")"
+  fi
+  return 0
+}
+
+native_dir=$build_root/native
+native_options=(-DTAVRO_WERROR=ON)
+native_built=no
+
+stage_native() {
+  build_and_test native "$native_dir" "${native_options[@]}" && native_built=yes
+}
+
+stage_sanitize() {
+  local dir=$build_root/sanitize
+  # Any finding ends the test program with its report; the build already makes UBSan fatal.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:abort_on_error=1} \
+    build_and_test sanitize "$dir" -DTAVRO_SANITIZE=ON -DTAVRO_BUILD_BENCH=OFF
+}
+
+# Runs ctest of the Windows build under Wine in a prefix of its own, which is removed, and
+# its wineserver stopped, however the run ends. A subshell, so that its traps and the Wine
+# environment stay inside.
+wine_ctest() (
+  dir=$1
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavro-wine.XXXXXX") || exit 1
+  export WINEPREFIX=$prefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  # shellcheck disable=SC2317  # run by the EXIT trap
+  cleanup() {
+    wineserver -k >/dev/null 2>&1
+    timeout 30 wineserver -w >/dev/null 2>&1
+    rm -rf "$prefix"
+  }
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  echo "Wine prefix $prefix"
+  if ! wineserver -p; then
+    echo "wineserver did not start"
+    exit 1
+  fi
+  if ! timeout 300 wineboot --init > "$dir/wineboot.log" 2>&1; then
+    echo "wineboot --init failed (see $dir/wineboot.log)"
+    exit 1
+  fi
+  # A crash prints its backtrace and ends the program instead of waiting in the crash dialog.
+  if ! timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+      /t REG_DWORD /d 0 /f >> "$dir/wineboot.log" 2>&1; then
+    echo "could not turn off Wine's crash dialog (see $dir/wineboot.log)"
+    exit 1
+  fi
+  run_ctest "$dir"
+  status=$?
+  echo "$ctest_line" > "$dir/ctest_line.txt"
+  exit "$status"
+)
+
+stage_windows() {
+  local dir=$build_root/windows
+  banner "windows: build"
+  if ! build "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+      -DTAVRO_BUILD_BENCH=OFF; then
+    record windows-exports FAILED "the Windows build failed (see $dir/build.log)"
+    record windows FAILED "the Windows build failed (see $dir/build.log)"
+    return 1
+  fi
+
+  banner "windows-exports: check of tavro.dll against the export table"
+  local objdump planned
+  objdump=$(awk -F= '/^CMAKE_OBJDUMP:/ { print $2 }' "$dir/CMakeCache.txt")
+  [ -n "$objdump" ] || objdump=x86_64-w64-mingw32-objdump
+  CMAKE=cmake bash "$root/scripts/check-exports.sh" "$dir/bin/tavro.dll" "$objdump" \
+    "$root/src/api/export_table.inc" 2>&1 | tee "$dir/export_check.log"
+  local status=$?
+  planned=$(awk '/^planned, not yet built:/ { line = $0 } END { print line }' "$dir/export_check.log")
+  if [ "$status" -eq 0 ]; then
+    record windows-exports passed "$planned"
+  else
+    record windows-exports FAILED "see $dir/export_check.log"
+  fi
+
+  banner "windows: ctest under Wine"
+  rm -f "$dir/ctest_line.txt"
+  local line
+  if wine_ctest "$dir"; then
+    line=$(cat "$dir/ctest_line.txt")
+    record windows passed "$line$(warnings_note "$dir")"
+  else
+    line=$(cat "$dir/ctest_line.txt" 2>/dev/null)
+    record windows FAILED "${line:-Wine did not start}$(warnings_note "$dir")"
+  fi
+}
+
+stage_bench() {
+  banner "bench: run each benchmark program briefly"
+  if [ "$native_built" != yes ]; then
+    if selected native; then
+      record bench FAILED "the native build failed"
+      return 1
+    fi
+    banner "bench: native build"
+    if ! build "$native_dir" "${native_options[@]}"; then
+      record bench FAILED "the native build failed (see $native_dir/build.log)"
+      return 1
+    fi
+  fi
+  # Benchmarks that open a session run on the simulated mainframe.
+  if [ -f "$native_dir/lib/libtavrosim.so" ]; then
+    export TAVRO_VISA_LIBRARY=$native_dir/lib/libtavrosim.so
+  fi
+  local program name log ran=0 broken=()
+  mkdir -p "$native_dir/bench-logs" || return 1
+  for program in "$native_dir"/bin/*bench*; do
+    if [ ! -f "$program" ] || [ ! -x "$program" ]; then
+      continue
+    fi
+    name=$(basename "$program")
+    log=$native_dir/bench-logs/$name.log
+    echo "-- $name"
+    # Timings never fail the run; only a program that does not finish cleanly does.
+    if timeout 300 "$program" --benchmark_min_time=0.01 > "$log" 2>&1; then
+      tail -n 3 "$log"
+    else
+      cat "$log"
+      broken+=("$name")
+    fi
+    ran=$((ran + 1))
+  done
+  if [ "$ran" -eq 0 ]; then
+    record bench FAILED "no benchmark programs in $native_dir/bin"
+  elif [ "${#broken[@]}" -gt 0 ]; then
+    record bench FAILED "${#broken[@]} of $ran programs failed: ${broken[*]}"
+  else
+    record bench passed "$ran programs ran"
+  fi
+}
+
+# ---- main ------------------------------------------------------------------------------------
+
+started=$(date +%s)
+if [ "${TAVRO_SKIP_INSTALL:-0}" != 1 ]; then
+  install_missing
+fi
+check_commands
+
+selected native && stage_native
+selected sanitize && stage_sanitize
+selected windows && stage_windows
+selected bench && stage_bench
+
+banner "summary ($(( $(date +%s) - started )) s)"
+for line in "${notes[@]+"${notes[@]}"}"; do
+  echo "$line"
+done
+for line in "${summary[@]}"; do
+  echo "$line"
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
