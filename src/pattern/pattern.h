@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/string_stream.h"
+#include "pattern/event.h"
+#include "pattern/measure_event_record.h"
+#include "pattern/pattern_interfaces.h"
+#include "pattern/vector.h"
+
+namespace tavro {
+
+// A named piecewise-linear waveform: an initial voltage (µV) and vectors whose end times rise
+// strictly, with events placed on it. Times are ns, voltages µV unless a method says seconds
+// or volts.
+//
+// Force points: point 0 is (0, initialVoltage), point k (1 <= k <= vector count) the end time
+// and end voltage of vector k - 1.
+//
+// Every change, and every attempted change, invalidates the compiled-form cache and the
+// measurement-event table and then tells the listeners (PatternChangeGuard).
+class Pattern {
+ public:
+  Pattern(std::string name, int32_t initialVoltage);
+  // Copies name, initial voltage, vectors and (cloned) events; caches and listeners start empty.
+  Pattern(const Pattern& other);
+  // Takes name, initial voltage, vectors and (cloned) events of the other pattern, drops every
+  // compiled form, keeps its own listeners and tells them of the change.
+  Pattern& operator=(const Pattern& other);
+  virtual ~Pattern();
+
+  std::string getName() const { return name; }
+  int32_t getInitialVoltage() const { return initialVoltage; }
+  // End time of the last vector; 0 without vectors.
+  int64_t getLength() const { return vectors.empty() ? 0 : vectors.back().getTime(); }
+
+  int getVectorSize() const { return static_cast<int>(vectors.size()); }
+  // VectorNotFoundException "Internal error occurs." outside 0 .. size - 1.
+  const Vector& getVector(int index) const;
+  int getEventSize() const { return static_cast<int>(events.size()); }
+  // The pattern keeps ownership. EventNotFoundException "Internal error occurs." outside the list.
+  Event* getEvent(int index) const;
+
+  // Where a time falls: index -1 (atVector and onVector false) without vectors or outside
+  // 0 .. length; else index of the vector whose end time equals the time (atVector true) or of
+  // the first vector ending after it (atVector false), onVector true. A bisection.
+  void findVectorIndex(int64_t time, int& index, bool& atVector, bool& onVector) const;
+
+  // Number of force points (vectors + 1); the first beside the time readers, the second beside
+  // the value readers.
+  int getForceTimeSize() const { return getVectorSize() + 1; }
+  int getForceValueSize() const { return getVectorSize() + 1; }
+  // Force point time in seconds / voltage in volts. IllegalParameterException for "index"
+  // outside 0 .. vector count.
+  double getForceTime(int index) const;
+  double getForceValue(int index) const;
+  // Fill times / values with the force points offset, offset + 1, ... Refuses an offset outside
+  // 0 .. vector count ("offset"), then *size below 1 ("*size" for times, "size" for values);
+  // lowers *size to what is left from the offset, and writes exactly *size entries.
+  void getForceTimes(int offset, int* size, double* times) const;
+  void getForceValues(int offset, int* size, double* values) const;
+
+  // The voltage at a time in volts, interpolated linearly and rounded half away from zero to
+  // whole µV. IllegalParameterException for "time" (in seconds) outside 0 .. length.
+  double getInterpolatedForceValue(int64_t time) const;
+
+  // Returns when the event lies wholly inside the pattern; else GeneralException
+  // "Event \"<e>\" cannot be set outside the pattern \"<p>\". <reason>".
+  void checkEvent(const Event& event) const;
+
+  // Appends a vector ending at length + deltaTime. deltaTime must be at least 1 (the interface
+  // gives at least 10 ns). IllegalParameterException for "deltaTime" when the end would pass
+  // the int64 range of ns.
+  void addVector(int64_t deltaTime, int32_t voltage);
+  // Sets the waveform's voltage at an absolute time: time 0 sets the initial voltage, an end
+  // time that vector's voltage, a time inside a vector splits it, a time past the end appends.
+  // A negative time changes nothing.
+  void setVector(int64_t time, int32_t voltage);
+  // Places the event and takes ownership of it. Stored events of the same kind that overlap it
+  // are deleted, one line each written to messages (with a header once two or more lines come
+  // from one call). An event that starts before 0 or has a negative duration is deleted
+  // without a message.
+  void setEvent(std::unique_ptr<Event> event, StringStream* messages);
+
+  // Registers a listener once; listeners are never removed.
+  void addListener(IPatternModifiedListener* listener);
+  void notifyListeners(int argument);
+  // The compiled form for the compiler (the pattern keeps owning it), rebuilt after a change.
+  // GeneralException "Internal error occurs." when there is none; the compiler's own errors
+  // pass through.
+  CompiledPattern* getCompiledPattern(IPatternCompiler* compiler);
+
+  // The measurement-event table: the pattern's measurement events that lie wholly inside it,
+  // in start-time order, with their values counted. Every reader but isMeasureEventTableValid
+  // rebuilds it first when a change made it stale.
+  bool isMeasureEventTableValid() const { return measureEventTableValid; }
+  // GeneralException when the values of all events together exceed the int range.
+  void compileMeasureEvents();
+  int getMeasureTimeSize();
+  int getMeasureEventSize();
+  // The row that holds value valueIndex; GeneralException "Internal error occurs." outside
+  // 0 .. getMeasureTimeSize() - 1.
+  const MeasureEventRecord& findMeasureEventRecord(int valueIndex);
+  // Time of a value in seconds; GeneralException "Internal error occurs." outside the values.
+  double getMeasureTime(int valueIndex);
+  // Fills times (seconds) with the values offset, offset + 1, ... Refuses an offset outside
+  // 0 .. count - 1 ("offset"), then *size below 1 ("size"); lowers *size to what is left.
+  void getMeasureTimes(int offset, int* size, double* times);
+  // Row `index`: GeneralException "Internal error occurs." outside the table.
+  void getMeasureEvent(int index, std::string& eventName, int& occurrence, int& firstValueIndex,
+                       int& valueCount, double& time, int& measurementPoints,
+                       double& measurementInterval, double& averagingTime, int& rawData);
+  // The eventIndex of the row holding the value; GeneralException outside the values.
+  int getMeasureEventIndexOfValue(int valueIndex);
+  // Row of the occurrence-th event of that name; EventNotFoundException "Event not found.".
+  int getMeasureEventIndex(const std::string& eventName, int occurrence);
+
+ private:
+  friend class PatternChangeGuard;
+
+  void refreshMeasureEventTable() {
+    if (!measureEventTableValid) compileMeasureEvents();
+  }
+  template <class Point>
+  void fillForcePoints(int offset, int* size, const char* sizeName, double* out,
+                       Point point) const;
+  void cloneEventsOf(const Pattern& other);
+
+  std::string name;
+  int32_t initialVoltage;
+  std::vector<Vector> vectors;
+  std::vector<std::unique_ptr<Event>> events;
+  std::map<const void*, std::unique_ptr<CompiledPattern>> compiledPatterns;
+  std::vector<IPatternModifiedListener*> listeners;
+  bool compiledValid = false;
+  std::vector<MeasureEventRecord> measureEventTable;
+  bool measureEventTableValid = false;
+  int32_t measureValueCount = 0;
+  std::map<std::string, std::vector<int>> measureEventRowsByName;
+};
+
+// Scope object of every change of a pattern: when it ends, normally or by an exception, it
+// marks the compiled forms and the measurement-event table stale and tells the listeners.
+class PatternChangeGuard {
+ public:
+  explicit PatternChangeGuard(Pattern* pattern) : pattern(pattern) {}
+  PatternChangeGuard(const PatternChangeGuard&) = delete;
+  PatternChangeGuard& operator=(const PatternChangeGuard&) = delete;
+  ~PatternChangeGuard() {
+    pattern->compiledValid = false;
+    pattern->measureEventTableValid = false;
+    pattern->notifyListeners(0);
+  }
+
+ private:
+  Pattern* pattern;
+};
+
+}  // namespace tavro
