@@ -9,7 +9,8 @@ set(CMAKE_C_COMPILER ${TAVRO_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TAVRO_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TAVRO_MINGW_TRIPLET}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${TAVRO_MINGW_TRIPLET})
+# Kept after any roots given with -DCMAKE_FIND_ROOT_PATH (an installed copy of tavro, say).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TAVRO_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -24,4 +25,4 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # add_test() runs target executables through this wrapper, so ctest works unchanged.
 get_filename_component(TAVRO_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVRO_WINE_RUN})
+set(CMAKE_CROSSCOMPILING_EMULATOR /bin/bash ${TAVRO_WINE_RUN})

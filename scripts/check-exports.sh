@@ -96,6 +96,14 @@ if [ "$mode" = dll ]; then
       index_text = substr($0, RSTART + 1, RLENGTH - 2)
       print index_text + base, $NF
     }' "$dump" | sort -n > "$exports" || exit 2
+  # The address table holds every exported ordinal, named or not ("+base[ n]" is the ordinal).
+  awk '
+    /^Export Address Table -- Ordinal Base/ { inside = 1; next }
+    inside && /^[[:space:]]*$/ { inside = 0 }
+    inside && match($0, /\+base\[ *[0-9]+\]/) {
+      text = substr($0, RSTART + 6, RLENGTH - 7)
+      print text + 0
+    }' "$dump" | sort -n > "$out.ordinals.txt" || exit 2
   awk '/^[[:space:]]*DLL Name:/ { print $3 }' "$dump" > "$imports" || exit 2
 else
   if ! "$tool" -D --defined-only "$lib" > "$dump"; then
@@ -122,6 +130,9 @@ if [ "$mode" = dll ]; then
       for (name in got)
         if (!(name in want)) print "not BUILT in the table: " name " @" got[name]
     }' "$built" "$exports" | sort > "$findings" || exit 2
+  awk 'FILENAME == ARGV[1] { named[$1] = 1; next }
+       !($1 in named) { print "exported by ordinal only: @" $1 }' "$exports" "$out.ordinals.txt" \
+    >> "$findings" || exit 2
   fail_each "exports" "$findings"
 
   awk 'tolower($0) !~ /^(kernel32|msvcrt|oleaut32)\.dll$/' "$imports" > "$findings" || exit 2
