@@ -1,6 +1,7 @@
 #include "engine/orlem.h"
 
 #include <climits>
+#include <iterator>
 
 #include "engine/exception.h"
 #include "engine/string_stream.h"
@@ -35,6 +36,38 @@ ORLEM::~ORLEM() {
       // Unloading must not end the host process; a log that cannot be closed is given up.
     }
   }
+}
+
+Pattern& ORLEM::createPattern(const std::string& name, int32_t initialVoltage) {
+  auto [entry, created] = patterns.try_emplace(name, name, initialVoltage);
+  if (!created) throw PatternAlreadyExistsException("Pattern \"" + name + "\" already exists.");
+  return entry->second;
+}
+
+Pattern& ORLEM::getPattern(std::string_view name) {
+  auto entry = patterns.find(name);
+  if (entry == patterns.end()) {
+    throw PatternNotFoundException("Pattern \"" + std::string(name) + "\" is not found.");
+  }
+  return entry->second;
+}
+
+Pattern& ORLEM::getPatternAt(int index) {
+  if (index < 0 || index >= getPatternCount()) {
+    throw PatternNotFoundException("Internal error occurs.");
+  }
+  return std::next(patterns.begin(), index)->second;
+}
+
+void ORLEM::clear() {
+  patterns.clear();
+  errors.clear();
+  errorSummarySize = 0;
+  errorReadIndex = 0;
+  warnings.clear();
+  warningSummarySize = 0;
+  warnLevel = 2;
+  treatLevel = 0;
 }
 
 void ORLEM::print(const std::string& text) {

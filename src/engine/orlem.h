@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/call_text.h"
+#include "pattern/pattern.h"
 
 namespace tavro {
 
@@ -22,6 +27,21 @@ class ORLEM {
   ORLEM& operator=(const ORLEM&) = delete;
   // Ends an open session, then closes an open log file with its end line.
   virtual ~ORLEM();
+
+  // The pattern registry, in byte-wise name order.
+  int getPatternCount() const { return static_cast<int>(patterns.size()); }
+  // Stores a new empty pattern. PatternAlreadyExistsException "Pattern \"<name>\" already
+  // exists." when the name is in use (the empty name is a name like any other).
+  Pattern& createPattern(const std::string& name, int32_t initialVoltage);
+  // PatternNotFoundException "Pattern \"<name>\" is not found."
+  Pattern& getPattern(std::string_view name);
+  // The pattern at a position in name order; PatternNotFoundException "Internal error occurs."
+  // outside 0 .. count - 1.
+  Pattern& getPatternAt(int index);
+
+  // Removes every pattern, empties the error and warning queues and resets both levels to
+  // their defaults. The log file stays open.
+  void clear();
 
   // Queues an error entry.
   void addError(const std::string& callText, const std::string& message, int code);
@@ -68,6 +88,7 @@ class ORLEM {
   // Writes one entry to the standard error stream and the log file.
   void print(const std::string& entry);
 
+  std::map<std::string, Pattern, std::less<>> patterns;
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
   int treatLevel = 0;
