@@ -7,6 +7,7 @@
 #include "tavro.h"
 
 #include "api/error_operations.h"
+#include "api/pattern_algebra_operations.h"
 
 #define TAVRO_EXPAND(...) __VA_ARGS__
 
