@@ -309,7 +309,7 @@ stage_bench() {
   elif [ "${#broken[@]}" -gt 0 ]; then
     record bench FAILED "${#broken[@]} of $ran programs failed: ${broken[*]}"
   else
-    record bench passed "$ran programs ran"
+    record bench passed "$ran benchmark program(s) ran"
   fi
 }
 
