@@ -1,0 +1,258 @@
+/* Control interface of the simulated H9020M mainframe (libtavrosim.so / tavrosim.dll).
+ *
+ * The simulator is a VISA library: the TAVRO library loads it at run time and calls its eleven
+ * VISA functions (declared in tavsim_visa.h). Tests link it directly and use the functions
+ * below to configure the mainframe, inject faults and read back what the library did.
+ *
+ * Rules that hold for every function here:
+ * - One thread. The simulator runs no threads of its own and evaluates its timers on each call.
+ * - Functions returning int return 0 when done and -1 when refused (a null pointer, an unknown
+ *   channel, an enumerator out of range); a refused call changes nothing.
+ * - Texts are copied; the caller keeps ownership of everything it passes.
+ * - Replies and error entries are used byte for byte as given: a reply that should end in a line
+ *   feed must contain it.
+ * - Everything set here lasts until tavsim_reset, except where a count of uses is given.
+ * - "Command line" means one line the library sent, without its line feed. A commandPrefix
+ *   matches a line that begins with it byte for byte; NULL or "" matches every line.
+ *
+ * Defaults after tavsim_reset:
+ * - resources "GPIB0::17::INSTR" and "PnH9020M" (the alias) open the mainframe; any other name
+ *   fails with VI_ERROR_RSRC_NFOUND, or VI_ERROR_INV_RSRC_NAME when it is empty or holds a
+ *   single ':' that is not part of "::" (for example "TerraBench:");
+ * - identity "Tolvexa Technologies,H9020M,0,1.00\n";
+ * - modules "R4471T,1.00;R4471T,1.00;R4415A,1.00\n": TAVRO modules in slots 1 and 2 (channels
+ *   101, 102, 201, 202) and another module in slot 3;
+ * - self-test and self-calibration result 0; error queue empty; error-bit policy PER_ENTRY;
+ * - every channel: operation mode 0, sp 0, measure mode 0, measure voltage range 1, measure
+ *   current range 1, trigger-out 0,0, both delays 0, measure enabled 1, force voltage range 0,
+ *   DC voltage and DC output 0, connected; no downloaded image;
+ * - no faults, no busy time, empty trace, no open session.
+ *
+ * The mainframe's status byte: 0x10 = ready for the next exchange (set whenever the mainframe is
+ * not busy and is not waiting for announced binary bytes); 0x20 = errors are queued, by the
+ * error-bit policy. No other bit is used.
+ *
+ * Errors the mainframe raises itself are queued announced (with the error bit), as
+ * "<code>,\"<text>; <command line>\"\n" with SCPI codes: -104 "Data type error",
+ * -108 "Parameter not allowed", -109 "Missing parameter", -113 "Undefined header",
+ * -222 "Data out of range", -241 "Hardware missing" (a channel of no TAVRO module), and
+ * -300 "Device-specific error" (announced binary data that did not arrive in time).
+ * "ERRX?" answers the oldest entry and removes it, or "+0,\"No error\"\n" when none is queued.
+ */
+#ifndef TAVSIM_H
+#define TAVSIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(TAVSIM_BUILDING)
+#define TAVSIM_API __declspec(dllexport)
+#else
+#define TAVSIM_API __declspec(dllimport)
+#endif
+#else
+#define TAVSIM_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A count of uses meaning "every use from now on". */
+#define TAVSIM_ALWAYS (-1)
+/* A number of status-byte reads meaning "the ready bit does not come back". */
+#define TAVSIM_FOREVER (-1)
+
+/* The VISA functions, for fault injection and in the trace. */
+typedef enum TavsimFunction {
+  TAVSIM_VI_OPEN_DEFAULT_RM,
+  TAVSIM_VI_OPEN,
+  TAVSIM_VI_CLOSE,
+  TAVSIM_VI_SET_ATTRIBUTE,
+  TAVSIM_VI_LOCK,
+  TAVSIM_VI_UNLOCK,
+  TAVSIM_VI_VPRINTF,
+  TAVSIM_VI_VSCANF,
+  TAVSIM_VI_WRITE,
+  TAVSIM_VI_READ,
+  TAVSIM_VI_READ_STB,
+  TAVSIM_FUNCTION_COUNT
+} TavsimFunction;
+
+/* When the error bit 0x20 of the status byte is set. */
+typedef enum TavsimErrorBitPolicy {
+  TAVSIM_ERROR_BIT_PER_ENTRY,  /* some entry still queued was queued announced (default) */
+  TAVSIM_ERROR_BIT_ANY_QUEUED, /* any entry is queued, announced or not */
+  TAVSIM_ERROR_BIT_NEVER,      /* never */
+  TAVSIM_ERROR_BIT_STUCK       /* always, even with an empty queue (a stale bit) */
+} TavsimErrorBitPolicy;
+
+/* Where a busy time starts (tavsim_setBusy). */
+typedef enum TavsimBusyStart {
+  TAVSIM_BUSY_NOW,           /* at once, one time; the commandPrefix is not used */
+  TAVSIM_BUSY_AFTER_COMMAND, /* when a matching command line arrives, every time */
+  TAVSIM_BUSY_AFTER_REPLY    /* when the reply to a matching command line has been read to its
+                                end (by viVScanf or viRead), every time */
+} TavsimBusyStart;
+
+/* The per-channel state that the setting commands change. Integer settings are returned as
+ * exact doubles. */
+typedef enum TavsimSetting {
+  TAVSIM_SETTING_OPERATION_MODE,        /* "QJOM", 0..2 */
+  TAVSIM_SETTING_SP_MODE,               /* "QJSP", 0..1 */
+  TAVSIM_SETTING_FORCE_VOLTAGE_RANGE,   /* "QJVR", 0..4 */
+  TAVSIM_SETTING_MEASURE_MODE,          /* "QJRXI" field 1, 0..1 */
+  TAVSIM_SETTING_MEASURE_VOLTAGE_RANGE, /* "QJRXI" field 2, 1..2 */
+  TAVSIM_SETTING_MEASURE_CURRENT_RANGE, /* "QJRXI" field 3, 1..5 */
+  TAVSIM_SETTING_FORCE_DELAY,           /* "QJWT ch,0,s", seconds */
+  TAVSIM_SETTING_MEASURE_DELAY,         /* "QJWT ch,1,s", seconds */
+  TAVSIM_SETTING_MEASURE_ENABLED,       /* "QJMDC", 0..1 */
+  TAVSIM_SETTING_TRIGGER_OUT_MODE,      /* "QJTGP" field 1, 0..4 */
+  TAVSIM_SETTING_TRIGGER_OUT_POLARITY,  /* "QJTGP" field 2, 0..1 */
+  TAVSIM_SETTING_CONNECTED,             /* "QJCN" 1, "QJCL" 0 */
+  TAVSIM_SETTING_DC_VOLTAGE,            /* "QJDV", volts, pending until "QJUPD" */
+  TAVSIM_SETTING_DC_OUTPUT,             /* volts on the output: the DC voltage at "QJUPD" */
+  TAVSIM_SETTING_COUNT
+} TavsimSetting;
+
+/* One VISA call as the simulator saw it. The pointers stay valid until tavsim_clearTrace or
+ * tavsim_reset. */
+typedef struct TavsimTraceEntry {
+  TavsimFunction function;
+  const char* functionName; /* the VISA name, e.g. "viVPrintf" */
+  uint32_t session;         /* the session the call was made on (VI_NULL for viOpenDefaultRM) */
+  /* What the library sent: viVPrintf the formatted text (the format itself when formatting
+   * failed), viVScanf the format, viWrite the bytes, viOpen the resource name,
+   * viSetAttribute the attribute's name ("VI_ATTR_TMO_VALUE", or its number in hexadecimal);
+   * otherwise "". Always followed by a zero byte that textLength does not count. */
+  const char* text;
+  size_t textLength;
+  /* What the library received: viVScanf the part of the reply it consumed, viRead the bytes;
+   * otherwise "". Zero-terminated like text. */
+  const char* reply;
+  size_t replyLength;
+  int32_t status; /* the ViStatus returned */
+  /* Depth of the exclusive lock that the calling session holds after the call (0: none). */
+  uint32_t lockDepth;
+  /* viReadSTB: the status byte written; viWrite/viRead: bytes transferred; viOpen and
+   * viOpenDefaultRM: the session opened (0 on failure); viSetAttribute: the value; viLock: the
+   * lock timeout in ms; otherwise 0. */
+  uint64_t value;
+} TavsimTraceEntry;
+
+/* ---- Lifecycle ---------------------------------------------------------------------------- */
+
+/* Everything back to the defaults above: configuration, mainframe state, error queue, faults,
+ * trace. Sessions still open are forgotten (their handles become invalid; session numbers are
+ * never reused). */
+TAVSIM_API void tavsim_reset(void);
+
+/* ---- Configuration ------------------------------------------------------------------------ */
+
+/* The reply to "*IDN?". */
+TAVSIM_API int tavsim_setIdentity(const char* reply);
+
+/* The reply to "UNT?". It also decides which channels exist: entries end at ';' or "\n" and are
+ * numbered from slot 1; an entry longer than 7 characters that begins with "R4471T," is a TAVRO
+ * module whose channels are slot*100+1 and slot*100+2 (a last entry without separator counts as
+ * well). Commands naming any other channel queue -241. */
+TAVSIM_API int tavsim_setModules(const char* reply);
+
+/* Adds the resource name, or changes it: openStatus 0 makes viOpen of the name open the
+ * mainframe; a negative status makes viOpen of the name fail with it. Names compare without
+ * regard to case. */
+TAVSIM_API int tavsim_setResource(const char* name, int32_t openStatus);
+
+/* The integer that "*TST?" / "*CAL?" answer. */
+TAVSIM_API void tavsim_setSelfTestResult(int32_t result);
+TAVSIM_API void tavsim_setSelfCalibrationResult(int32_t result);
+
+/* ---- Error queue -------------------------------------------------------------------------- */
+
+/* Queues the entry "<code>,\"<text>\"\n" (code with its sign, "+5" or "-113"); announce nonzero
+ * makes it count for the error bit under the PER_ENTRY policy. The queue has no limit. */
+TAVSIM_API int tavsim_queueError(int32_t code, const char* text, int announce);
+
+/* Queues an entry whose "ERRX?" reply is exactly `reply` (any bytes: no line feed, empty,
+ * "0,No error" ...). */
+TAVSIM_API int tavsim_queueErrorReply(const char* reply, int announce);
+
+/* Queues "<code>,\"<text>\"\n" as tavsim_queueError does, but only when the next command line
+ * matching commandPrefix has arrived and been carried out; one time. */
+TAVSIM_API int tavsim_armError(const char* commandPrefix, int32_t code, const char* text,
+                               int announce);
+
+/* Number of entries queued. */
+TAVSIM_API int32_t tavsim_errorCount(void);
+
+TAVSIM_API int tavsim_setErrorBitPolicy(TavsimErrorBitPolicy policy);
+
+/* ---- Faults ------------------------------------------------------------------------------- */
+
+/* Makes `function` fail with `status` (negative) after `skip` further calls of it have gone
+ * through, for `times` calls (TAVSIM_ALWAYS: every later call). A failed call does nothing and
+ * writes 0 to its count outputs, except viReadSTB, which still writes the current status byte
+ * (so a failing read can carry the error bit). A new rule for a function replaces the old. */
+TAVSIM_API int tavsim_failFunction(TavsimFunction function, int32_t status, int32_t skip,
+                                   int32_t times);
+
+/* Keeps the ready bit clear from `start` until the status byte has been read `polls` times
+ * (TAVSIM_FOREVER: until tavsim_clearFaults) and `seconds` of wall-clock time have passed. Busy
+ * times that overlap extend each other. seconds must not be negative. */
+TAVSIM_API int tavsim_setBusy(TavsimBusyStart start, const char* commandPrefix, int32_t polls,
+                              double seconds);
+
+/* Replaces the reply to the next `times` command lines matching commandPrefix (TAVSIM_ALWAYS:
+ * all) by `reply`; NULL removes the reply, so viVScanf and viRead find nothing to read. The
+ * commands are still carried out. A command that has no reply of its own gets this one. */
+TAVSIM_API int tavsim_replaceReply(const char* commandPrefix, const char* reply, int32_t times);
+
+/* held nonzero: another VISA client holds the mainframe's exclusive lock. viLock then fails at
+ * once with VI_ERROR_TMO, and viVPrintf, viVScanf, viWrite, viRead and viReadSTB fail with
+ * VI_ERROR_RSRC_LOCKED. Refused while one of the simulator's sessions holds the lock. */
+TAVSIM_API int tavsim_setForeignLock(int held);
+
+/* Binary bytes announced by "QJLV" that have not all arrived after this many seconds are
+ * dropped; the mainframe queues an announced -300 error and becomes ready again. Default 0.5;
+ * a negative value waits forever. */
+TAVSIM_API void tavsim_setDownloadTimeout(double seconds);
+
+/* Ends every fault, busy time, reply replacement, armed error and the foreign lock. The
+ * configuration, the error queue, the channels and the trace stay. */
+TAVSIM_API void tavsim_clearFaults(void);
+
+/* ---- Binary replies ----------------------------------------------------------------------- */
+
+/* Queues `count` bytes as the reply of the next "QJMB?" for the channel (FIFO per channel). A
+ * "QJMB?" with nothing queued has no reply, so the viRead after it fails with VI_ERROR_TMO. */
+TAVSIM_API int tavsim_queueMeasureReply(int32_t channel, const void* bytes, size_t count);
+
+/* ---- Inspection --------------------------------------------------------------------------- */
+
+/* Open VISA sessions: resource-manager sessions and instrument sessions together. */
+TAVSIM_API int32_t tavsim_openSessionCount(void);
+
+/* Depth of the exclusive lock held by the simulator's sessions (0: unlocked). */
+TAVSIM_API int32_t tavsim_lockDepth(void);
+
+TAVSIM_API size_t tavsim_traceCount(void);
+/* Copies entry `index` (0 = the first call) into *entry; -1 when index is out of range. */
+TAVSIM_API int tavsim_traceEntry(size_t index, TavsimTraceEntry* entry);
+TAVSIM_API void tavsim_clearTrace(void);
+
+/* The image last downloaded to the channel by "QJLV" and its binary bytes: copies up to
+ * `capacity` bytes into `buffer` (which may be NULL when capacity is 0) and returns the image's
+ * full size, or -1 when the channel holds no image. "QJRST" removes the images. */
+TAVSIM_API int64_t tavsim_getDownload(int32_t channel, void* buffer, size_t capacity);
+
+/* Reads or presets one setting of a TAVRO channel. Presetting takes any value; it is how a test
+ * makes the mainframe answer a read-back the library would never have set. */
+TAVSIM_API int tavsim_getChannelSetting(int32_t channel, TavsimSetting setting, double* value);
+TAVSIM_API int tavsim_setChannelSetting(int32_t channel, TavsimSetting setting, double value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVSIM_H */

@@ -1,0 +1,60 @@
+/* The eleven VISA functions of the simulated mainframe, for programs that link the simulator
+ * directly (its own tests). The TAVRO library never includes this: it loads the functions by
+ * name at run time.
+ *
+ * They behave as VISA defines them, within what the mainframe understands:
+ * - viVPrintf formats "%d" (int) and "%lg" (double) with C's semantics, "%%" gives '%', and
+ *   every other character is sent as it is; any other directive fails with VI_ERROR_NSUP_FMT
+ *   and sends nothing. Each line feed ends one command line.
+ * - viVScanf reads the pending reply: "%d" (int*), "%lg" (double*) skip leading white space;
+ *   "%t" (char*) takes the rest of the reply, line end included, and consumes it; "%<N>t"
+ *   stores at most N characters and the terminating zero, the rest of the reply is consumed
+ *   and dropped; "%#t" takes the bound N from an int* argument before the char* one and
+ *   writes the number of characters stored back to it; "*" after '%' skips a field without
+ *   storing it; white space in the format skips white space in the reply; any other character
+ *   must match. A reply that does not match fails with VI_ERROR_IO; no pending reply fails
+ *   with VI_ERROR_TMO at once (the I/O timeout stands for the instrument never answering).
+ *   What a format leaves unread stays for the next viVScanf or viRead, until the next command
+ *   line arrives, which drops every unread reply.
+ * - viRead takes raw bytes of the pending reply: VI_SUCCESS when it reached the reply's end,
+ *   VI_SUCCESS_MAX_CNT when count bytes were read before it; VI_ERROR_TMO when none is pending.
+ * - viWrite sends raw bytes: binary data announced by "QJLV" first, command text otherwise.
+ * - viLock supports VI_EXCLUSIVE_LOCK only (VI_ERROR_INV_LOCK_TYPE otherwise), nested with a
+ *   depth (VI_SUCCESS_NESTED_EXCLUSIVE); a lock held elsewhere fails at once with VI_ERROR_TMO.
+ *   viUnlock returns VI_SUCCESS_NESTED_EXCLUSIVE while a nested lock remains and
+ *   VI_ERROR_SESN_NLOCKED without a lock. I/O on a session while another holds the lock fails
+ *   with VI_ERROR_RSRC_LOCKED.
+ * - viSetAttribute knows VI_ATTR_TMO_VALUE only (VI_ERROR_NSUP_ATTR otherwise).
+ * - viClose of a resource manager closes its instrument sessions too; viClose(VI_NULL)
+ *   returns VI_WARN_NULL_OBJECT; an unknown session VI_ERROR_INV_OBJECT.
+ * - viReadSTB never blocks. */
+#ifndef TAVSIM_VISA_H
+#define TAVSIM_VISA_H
+
+#include "platform/visa_types.h"
+#include "tavsim.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+TAVSIM_API ViStatus viOpenDefaultRM(ViPSession resourceManager);
+TAVSIM_API ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
+                           ViUInt32 openTimeout, ViPSession session);
+TAVSIM_API ViStatus viClose(ViObject object);
+TAVSIM_API ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
+TAVSIM_API ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
+                           ViConstKeyId requestedKey, ViKeyId accessKey);
+TAVSIM_API ViStatus viUnlock(ViSession session);
+TAVSIM_API ViStatus viVPrintf(ViSession session, ViConstString format, ViVAList arguments);
+TAVSIM_API ViStatus viVScanf(ViSession session, ViConstString format, ViVAList arguments);
+TAVSIM_API ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count,
+                            ViPUInt32 written);
+TAVSIM_API ViStatus viRead(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 received);
+TAVSIM_API ViStatus viReadSTB(ViSession session, ViPUInt16 statusByte);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVSIM_VISA_H */

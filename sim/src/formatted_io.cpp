@@ -1,0 +1,133 @@
+#include "formatted_io.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "text.h"
+
+namespace tavsim {
+
+ViStatus formatText(const char* format, va_list* arguments, std::string* out) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out->push_back(*p);
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      out->push_back('%');
+    } else if (*p == 'd') {
+      appendInt(out, va_arg(*arguments, int));
+    } else if (p[0] == 'l' && p[1] == 'g') {
+      ++p;
+      appendGeneral(out, va_arg(*arguments, double));
+    } else {
+      return VI_ERROR_NSUP_FMT;
+    }
+  }
+  return VI_SUCCESS;
+}
+
+namespace {
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The reply being scanned and how far it has been consumed.
+class Cursor {
+ public:
+  Cursor(std::string_view text, size_t position) : text_(text), position_(position) {}
+
+  size_t position() const { return position_; }
+  bool atEnd() const { return position_ >= text_.size(); }
+  char peek() const { return text_[position_]; }
+  void advance(size_t count) { position_ += count; }
+  std::string_view rest() const { return text_.substr(position_); }
+  void skipSpace() {
+    while (!atEnd() && isSpace(peek())) ++position_;
+  }
+
+  // A "%d" or "%lg" field: white space first, then the number.
+  template <typename T>
+  bool parse(T* value) {
+    skipSpace();
+    size_t used = parseLeading(rest(), value);
+    advance(used);
+    return used != 0;
+  }
+
+ private:
+  std::string_view text_;
+  size_t position_;
+};
+
+// scanText without the bookkeeping: what it consumed stays consumed, also on failure.
+ViStatus scan(const char* format, va_list* arguments, Cursor& cursor) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (isSpace(*p)) {
+      cursor.skipSpace();
+      continue;
+    }
+    if (*p != '%' || p[1] == '%') {
+      if (*p == '%') ++p;
+      if (cursor.atEnd() || cursor.peek() != *p) return VI_ERROR_IO;
+      cursor.advance(1);
+      continue;
+    }
+    ++p;
+    bool store = *p != '*';
+    if (!store) ++p;
+    // Width of a text field: none, a number, or '#' for an int* argument.
+    long width = -1;
+    int* widthArgument = nullptr;
+    if (*p == '#') {
+      if (!store) return VI_ERROR_INV_FMT;
+      widthArgument = va_arg(*arguments, int*);
+      if (widthArgument == nullptr || *widthArgument < 0) return VI_ERROR_INV_PARAMETER;
+      width = *widthArgument;
+      ++p;
+    } else if (std::isdigit(static_cast<unsigned char>(*p))) {
+      char* end = nullptr;
+      width = std::strtol(p, &end, 10);
+      if (width <= 0) return VI_ERROR_INV_FMT;
+      p = end;
+    }
+    if (*p == 't') {
+      std::string_view text = cursor.rest();
+      cursor.advance(text.size());
+      if (!store) continue;
+      size_t stored = width < 0 ? text.size() : std::min(text.size(), size_t(width));
+      char* target = va_arg(*arguments, char*);
+      std::memcpy(target, text.data(), stored);
+      target[stored] = '\0';
+      if (widthArgument != nullptr) *widthArgument = static_cast<int>(stored);
+      continue;
+    }
+    if (width >= 0) return VI_ERROR_INV_FMT;
+    if (*p == 'd') {
+      int value = 0;
+      if (!cursor.parse(&value)) return VI_ERROR_IO;
+      if (store) *va_arg(*arguments, int*) = value;
+    } else if (p[0] == 'l' && p[1] == 'g') {
+      ++p;
+      double value = 0.0;
+      if (!cursor.parse(&value)) return VI_ERROR_IO;
+      if (store) *va_arg(*arguments, double*) = value;
+    } else {
+      return VI_ERROR_INV_FMT;
+    }
+  }
+  return VI_SUCCESS;
+}
+
+}  // namespace
+
+ViStatus scanText(const char* format, va_list* arguments, std::string_view reply,
+                  size_t* position) {
+  Cursor cursor(reply, *position);
+  ViStatus status = scan(format, arguments, cursor);
+  *position = cursor.position();
+  return status;
+}
+
+}  // namespace tavsim

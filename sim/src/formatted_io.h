@@ -1,0 +1,27 @@
+// The formatted-I/O engine behind viVPrintf and viVScanf: VISA's format directives as far as
+// the mainframe understands them (tavsim_visa.h lists them).
+#ifndef TAVSIM_FORMATTED_IO_H
+#define TAVSIM_FORMATTED_IO_H
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+#include "platform/visa_types.h"
+
+namespace tavsim {
+
+// Appends `format` with its arguments to *out. Returns VI_SUCCESS, or VI_ERROR_NSUP_FMT for a
+// directive other than "%d", "%lg" and "%%" (*out is then unspecified).
+ViStatus formatText(const char* format, va_list* arguments, std::string* out);
+
+// Scans `reply` from *position by `format`, storing through the argument pointers, and moves
+// *position past what was consumed, also when scanning failed part way. Returns VI_SUCCESS, VI_ERROR_IO when the reply does not
+// match, VI_ERROR_INV_FMT for a directive it does not know or a malformed width, or
+// VI_ERROR_INV_PARAMETER for a negative "%#t" bound.
+ViStatus scanText(const char* format, va_list* arguments, std::string_view reply,
+                  size_t* position);
+
+}  // namespace tavsim
+
+#endif  // TAVSIM_FORMATTED_IO_H

@@ -1,0 +1,205 @@
+// The instrument side of the simulator: an H9020M mainframe with its modules, seen through its
+// message interface (command text and binary bytes in, one reply at a time out, a status byte).
+#ifndef TAVSIM_MAINFRAME_H
+#define TAVSIM_MAINFRAME_H
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavsim.h"
+
+namespace tavsim {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr uint16_t kReadyBit = 0x10;
+inline constexpr uint16_t kErrorBit = 0x20;
+
+// What one TAVRO channel holds.
+struct ChannelState {
+  ChannelState();
+  void resetSettings();
+
+  std::array<double, TAVSIM_SETTING_COUNT> settings;
+  std::optional<std::string> image;          // the last complete "QJLV" download
+  std::deque<std::string> measureReplies;    // replies queued by a test for "QJMB?"
+};
+
+class Mainframe;
+
+// One entry of the command table: a header, its parameters and what carries it out.
+struct CommandSpec {
+  const char* header;      // as sent, with '?' for a query
+  const char* parameters;  // a letter per argument: 'c' channel id, 'i' integer, 'r' real
+  // false: an argument is out of range (the dispatcher queues -222).
+  bool (Mainframe::*run)(const CommandSpec& spec);
+  // For the handlers that several commands share: the setting and its accepted range.
+  TavsimSetting setting = TAVSIM_SETTING_COUNT;
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+};
+
+// An error-queue entry as "ERRX?" answers it: "<code>,\"<text>\"\n", the code with its sign
+// and quotes in the text doubled.
+std::string formatErrorEntry(int32_t code, std::string_view text);
+
+class Mainframe {
+ public:
+  Mainframe();
+
+  // ---- Configuration
+  void setIdentity(std::string reply) { identity_ = std::move(reply); }
+  void setModules(std::string reply);
+  void setSelfTestResult(int32_t result) { selfTestResult_ = result; }
+  void setSelfCalibrationResult(int32_t result) { selfCalibrationResult_ = result; }
+  void setErrorBitPolicy(TavsimErrorBitPolicy policy) { errorBitPolicy_ = policy; }
+  void setDownloadTimeout(double seconds) { downloadTimeout_ = seconds; }
+
+  // ---- Error queue
+  void queueError(std::string reply, bool announce);
+  void armError(std::string prefix, std::string reply, bool announce);
+  int32_t errorCount() const { return static_cast<int32_t>(errors_.size()); }
+
+  // ---- Faults
+  void setBusy(TavsimBusyStart start, std::string prefix, int32_t polls, double seconds);
+  void replaceReply(std::string prefix, std::optional<std::string> reply, int32_t times);
+  void clearFaults();
+
+  // ---- Channels
+  bool isChannel(int32_t id) const;
+  // The channel's state, created with the defaults on first use; nullptr for no TAVRO channel.
+  ChannelState* channel(int32_t id);
+
+  // ---- The message interface
+  // Command text, or the binary bytes that "QJLV" announced; a line feed ends a command line.
+  void receive(std::string_view bytes);
+  // One read of the status byte, as the controller polls it: it counts for busy times.
+  uint16_t readStatusByte();
+  // The status byte as it is now, without counting a read.
+  uint16_t statusByte();
+  bool hasReply() const { return reply_.has_value(); }
+  // The part of the pending reply not read yet (empty without a reply).
+  std::string_view unreadReply() const;
+  // Marks `count` more bytes of the reply as read; a reply read to its end is gone.
+  void consumeReply(size_t count);
+
+ private:
+  struct ErrorEntry {
+    std::string reply;
+    bool announce;
+  };
+  struct ArmedError {
+    std::string prefix;
+    ErrorEntry entry;
+  };
+  struct BusyRule {
+    TavsimBusyStart start;
+    std::string prefix;
+    int32_t polls;
+    double seconds;
+  };
+  struct Replacement {
+    std::string prefix;
+    std::optional<std::string> reply;
+    int32_t times;
+  };
+  struct Download {
+    std::string command;
+    int32_t channel;
+    size_t remaining;
+    std::string bytes;
+    Clock::time_point started;
+  };
+
+  // The command table (commands.cpp): every header the mainframe understands.
+  static const std::vector<CommandSpec>& commands();
+
+  void processLine(std::string_view line);
+  void execute(std::string_view line);
+  // Queues an announced error about the command line being carried out.
+  void queueCommandError(int32_t code, std::string_view text);
+  // Every channel of the TAVRO modules, slot by slot.
+  std::vector<ChannelState*> allChannels();
+  void applyBusyRules(TavsimBusyStart start, std::string_view line);
+  void startBusy(int32_t polls, double seconds);
+  bool busy(Clock::time_point now) const;
+  void expireDownload(Clock::time_point now);
+  void setReply(std::string text) { reply_ = std::move(text); }
+  void resetChannels();
+
+  // Argument access for the handlers while a command is carried out.
+  int32_t intArgument(size_t index) const { return static_cast<int32_t>(arguments_[index]); }
+  double realArgument(size_t index) const { return arguments_[index]; }
+  ChannelState& argumentChannel() { return *channel(intArgument(0)); }
+
+  // Handlers of the command table (commands.cpp).
+  bool identify(const CommandSpec&);
+  bool selfTest(const CommandSpec&);
+  bool selfCalibrate(const CommandSpec&);
+  bool listModules(const CommandSpec&);
+  bool nextError(const CommandSpec&);
+  bool accept(const CommandSpec&);
+  bool resetAll(const CommandSpec&);
+  bool initializeAll(const CommandSpec&);
+  bool initializeOne(const CommandSpec&);
+  bool setAll(const CommandSpec&);
+  bool setOne(const CommandSpec&);
+  bool updateAll(const CommandSpec&);
+  bool updateOne(const CommandSpec&);
+  bool setInt(const CommandSpec&);
+  bool queryInt(const CommandSpec&);
+  bool setReal(const CommandSpec&);
+  bool queryReal(const CommandSpec&);
+  bool setMeasureRanges(const CommandSpec&);
+  bool queryMeasureRanges(const CommandSpec&);
+  bool setDelay(const CommandSpec&);
+  bool queryDelay(const CommandSpec&);
+  bool setTriggerOut(const CommandSpec&);
+  bool queryTriggerOut(const CommandSpec&);
+  bool measureDc(const CommandSpec&);
+  bool statusAll(const CommandSpec&);
+  bool statusOne(const CommandSpec&);
+  bool loadWaveform(const CommandSpec&);
+  bool measuredData(const CommandSpec&);
+  bool setSpm(const CommandSpec&);
+  bool querySpm(const CommandSpec&);
+
+  // Configuration
+  std::string identity_;
+  std::string modules_;
+  std::vector<int32_t> moduleSlots_;  // slots holding a TAVRO module
+  int32_t selfTestResult_ = 0;
+  int32_t selfCalibrationResult_ = 0;
+  TavsimErrorBitPolicy errorBitPolicy_ = TAVSIM_ERROR_BIT_PER_ENTRY;
+  double downloadTimeout_ = 0.5;
+
+  // State
+  std::map<int32_t, ChannelState> channels_;
+  int32_t spm_ = 0;
+  std::deque<ErrorEntry> errors_;
+  std::string lineBuffer_;
+  std::optional<Download> download_;
+  std::optional<std::string> reply_;
+  size_t replyPosition_ = 0;
+  std::string replyCommand_;  // the command line the pending reply answers
+  std::string_view currentLine_;  // the command line being carried out
+  std::array<double, 4> arguments_{};
+
+  // Faults
+  std::vector<ArmedError> armedErrors_;
+  std::vector<BusyRule> busyRules_;
+  std::vector<Replacement> replacements_;
+  int32_t busyPolls_ = 0;  // TAVSIM_FOREVER: never ready
+  Clock::time_point busyUntil_{};
+};
+
+}  // namespace tavsim
+
+#endif  // TAVSIM_MAINFRAME_H
