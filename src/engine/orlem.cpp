@@ -1,10 +1,12 @@
 #include "engine/orlem.h"
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 
 #include "engine/exception.h"
 #include "engine/string_stream.h"
+#include "io/command.h"
 #include "platform/local_time.h"
 
 namespace tavro {
@@ -29,6 +31,8 @@ std::string entry(int code, const char* kind, const std::string& callText,
 }  // namespace
 
 ORLEM::~ORLEM() {
+  // The session ends first: deleting the command closes its VISA sessions.
+  command.reset();
   if (log) {
     try {
       closeLogFile();
@@ -61,6 +65,9 @@ Pattern& ORLEM::getPatternAt(int index) {
 
 void ORLEM::clear() {
   patterns.clear();
+  idsLoaded = false;
+  channelIds.clear();
+  moduleSlots.clear();
   errors.clear();
   errorSummarySize = 0;
   errorReadIndex = 0;
@@ -68,6 +75,100 @@ void ORLEM::clear() {
   warningSummarySize = 0;
   warnLevel = 2;
   treatLevel = 0;
+}
+
+ICommand& ORLEM::getCommand() {
+  if (!command) throw IllegalContextException("No session has been opened by TAVRO_openSession.");
+  return *command;
+}
+
+void ORLEM::collectPendingErrors(std::string& pending) {
+  std::string collected;
+  for (int i = 0; i < 257; ++i) {
+    char reply[kErrorReplySize];
+    command->getError(reply);
+    if (reply[0] == '\0') break;
+    collected += reply;
+  }
+  pending = std::move(collected);
+}
+
+void ORLEM::openSession(std::string address, std::string& pending) {
+  if (command) {
+    throw IllegalContextException(
+        "A session has already been opened by TAVRO_openSession(\"" +
+        std::string(command->getAddress()) + "\").");
+  }
+  command = createCommand(address);
+  std::string collected;
+  collectPendingErrors(collected);
+  loadChannelIds();
+  idsLoaded = true;
+  pending = std::move(collected);
+}
+
+void ORLEM::closeSession(std::string& pending) {
+  getCommand();
+  collectPendingErrors(pending);
+  idsLoaded = false;
+  command.reset();
+}
+
+void ORLEM::setTimeout(double seconds) { getCommand().setTimeout(seconds); }
+
+void ORLEM::initialize() { getCommand().reset(); }
+
+void ORLEM::doSelfTest(int* result, std::string& detail) {
+  getCommand().doSelfTest(result, &detail);
+}
+
+void ORLEM::doSelfCalibration(int* result, std::string& detail) {
+  getCommand().doSelfCalibration(result, &detail);
+}
+
+void ORLEM::readInstrumentErrors() {
+  if (!command) return;
+  for (int i = 0; i < 256; ++i) {
+    char reply[kErrorReplySize];
+    command->getError(reply);
+    if (reply[0] == '\0') break;
+    addError("Runtime", reply, -6);
+  }
+}
+
+void ORLEM::loadChannelIds() {
+  channelIds.clear();
+  moduleSlots.clear();
+  char reply[kLongReplySize];
+  getCommand().getModules(reply);
+  std::string_view modules(reply);
+  int slot = 0;
+  for (std::size_t end; (end = modules.find_first_of(";\n")) != std::string_view::npos;
+       modules.remove_prefix(end + 1)) {
+    ++slot;
+    std::string_view module = modules.substr(0, end);
+    if (module.size() > 7 && module.compare(0, 7, "R4471T,") == 0) {
+      channelIds.push_back(slot * 100 + 1);
+      channelIds.push_back(slot * 100 + 2);
+      moduleSlots.push_back(slot);
+    }
+  }
+}
+
+int ORLEM::getChannelIdSize() {
+  if (!idsLoaded) {
+    loadChannelIds();
+    idsLoaded = true;
+  }
+  return static_cast<int>(channelIds.size());
+}
+
+void ORLEM::getChannelIds(int* ids, int& count) {
+  int total = getChannelIdSize();
+  int copied = count < total ? count : total;
+  if (copied < 0) copied = 0;
+  std::copy(channelIds.begin(), channelIds.begin() + copied, ids);
+  count = copied;
 }
 
 void ORLEM::print(const std::string& text) {
@@ -99,20 +200,26 @@ void ORLEM::addWarning(const std::string& callText, const std::string& message, 
 }
 
 int ORLEM::getErrorSize() {
+  readInstrumentErrors();
   if (errorReadIndex < 0 || static_cast<std::size_t>(errorReadIndex) >= errors.size()) return 0;
   return static_cast<int>(errors[errorReadIndex].size());
 }
 
 void ORLEM::getError(std::string& error) {
+  readInstrumentErrors();
   error.clear();
   if (errorReadIndex < 0 || static_cast<std::size_t>(errorReadIndex) >= errors.size()) return;
   error = errors[errorReadIndex];
   ++errorReadIndex;
 }
 
-int ORLEM::getErrorSummarySize() { return errorSummarySize; }
+int ORLEM::getErrorSummarySize() {
+  readInstrumentErrors();
+  return errorSummarySize;
+}
 
 void ORLEM::getErrorSummary(std::string& summary) {
+  readInstrumentErrors();
   summary.clear();
   for (const std::string& text : errors) summary += text;
 }

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/call_text.h"
+#include "io/icommand.h"
 #include "pattern/pattern.h"
 
 namespace tavro {
@@ -38,6 +40,37 @@ class ORLEM {
   // The pattern at a position in name order; PatternNotFoundException "Internal error occurs."
   // outside 0 .. count - 1.
   Pattern& getPatternAt(int index);
+
+  // The instrument session.
+  //
+  // The open session's command; IllegalContextException "No session has been opened by
+  // TAVRO_openSession." without one. The operations below that need the instrument raise it
+  // too.
+  ICommand& getCommand();
+  // Opens the session at the address (IllegalContextException naming the open session's
+  // address when one is open), collects the instrument's pending errors into `pending` (the
+  // replies joined, at most 257), and finds the channel ids. When the open itself fails no
+  // session exists; when a later step fails the session stays open and `pending` is not set.
+  void openSession(std::string address, std::string& pending);
+  // Collects the pending errors as openSession does, then closes the session. When collecting
+  // fails the session stays open.
+  void closeSession(std::string& pending);
+  void setTimeout(double seconds);
+  // Resets the instrument.
+  void initialize();
+  void doSelfTest(int* result, std::string& detail);
+  void doSelfCalibration(int* result, std::string& detail);
+  // Moves up to 256 pending instrument errors into the error queue, each as an error entry
+  // with the call text "Runtime" and code -6. Does nothing without a session.
+  void readInstrumentErrors();
+  // Reads the module list ("UNT?") and finds the channel ids: the i-th entry (ended by ';' or
+  // a line feed) that is longer than 7 characters and begins with "R4471T," is a module in
+  // slot i with the channels i * 100 + 1 and i * 100 + 2.
+  void loadChannelIds();
+  // The number of channel ids of the session, found first when not yet known.
+  int getChannelIdSize();
+  // Copies the ids in discovery order, at most `count`; count becomes the number copied.
+  void getChannelIds(int* ids, int& count);
 
   // Removes every pattern, empties the error and warning queues and resets both levels to
   // their defaults. The log file stays open.
@@ -88,9 +121,16 @@ class ORLEM {
   // Writes one entry to the standard error stream and the log file.
   void print(const std::string& entry);
 
+  // Collects the instrument's pending errors, at most 257 replies.
+  void collectPendingErrors(std::string& pending);
+
   std::map<std::string, Pattern, std::less<>> patterns;
+  bool idsLoaded = false;
+  std::vector<int> channelIds;
+  std::vector<int> moduleSlots;
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
+  std::unique_ptr<ICommand> command;
   int treatLevel = 0;
   int warnLevel = 2;
   int errorSummarySize = 0;

@@ -1,0 +1,398 @@
+#include "io/command.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "channel/stopwatch.h"
+#include "engine/exception.h"
+#include "io/io_lock.h"
+#include "io/reply_format.h"
+#include "io/visa.h"
+
+namespace tavro {
+namespace {
+
+constexpr uint16_t kReadyBit = 0x10;
+constexpr char kIdentity[] = "Tolvexa Technologies,H9020M,";
+constexpr char kFrontEnd[] = "TerraBench:";
+constexpr double kSelfTestSeconds = 600.0;
+
+// Reply formats after a number: the rest of the reply (its line end) is dropped.
+constexpr char kInt[] = "%d%*t";
+constexpr char kTwoInts[] = "%d,%d%*t";
+constexpr char kThreeInts[] = "%d,%d,%d%*t";
+constexpr char kDouble[] = "%lg%*t";
+
+}  // namespace
+
+Command::Command(std::unique_ptr<IIO> io, bool frontEnd) : io(std::move(io)), frontEnd(frontEnd) {
+  // A failure leaves the constructor with io a finished member, so io is deleted on the way out
+  // and closes its VISA sessions.
+  checkIdentity();
+}
+
+void Command::checkIdentity() {
+  char reply[kLongReplySize] = "";
+  bool accepted = false;
+  {
+    IOLock guard(io.get());
+    io->printf("*IDN?\n");
+    io->scanf(kLongReplyFormat, reply);
+    reply[sizeof reply - 1] = '\0';
+    // A shorter reply differs at its zero byte at the latest.
+    accepted = std::strncmp(reply, kIdentity, sizeof kIdentity - 1) == 0;
+    if (accepted) waitUntilReady();
+  }
+  if (!accepted) {
+    throw IOException("The identity of " + std::string(io->getAddress()) + ", " + reply +
+                      ", is different from " + kIdentity + "0,revision.");
+  }
+}
+
+template <class Body>
+void Command::exchange(Body body) {
+  IOLock guard(io.get());
+  body();
+  waitUntilReady();
+}
+
+void Command::waitUntilReady() {
+  try {
+    const double limit = io->getTimeout();
+    Stopwatch watch;
+    watch.start();
+    uint16_t statusByte = 0;
+    while (!(statusByte & kReadyBit)) {
+      if (watch.getElapsedTime() > limit) {
+        throw IOException(limit, statusByte, kReadyBit, io->getAddress());
+      }
+      io->readStatusByte(&statusByte);
+    }
+  } catch (const IOException& error) {
+    throw CommandException(error.getMessage());
+  }
+}
+
+const char* Command::getAddress() { return io->getAddress(); }
+
+void Command::setTimeout(double seconds) { io->setTimeout(seconds); }
+
+void Command::reset() {
+  exchange([&] { io->printf("QJRST\n"); });
+}
+
+void Command::selfExchange(const char* command, int* result, std::string* detail) {
+  IOLock guard(io.get(), kSelfTestSeconds);
+  io->printf(command, 0);
+  io->scanfWithoutErrorCheck(kInt, result);
+  try {
+    waitUntilReady();
+  } catch (const CommandException& error) {
+    *detail = error.getMessage();
+  }
+}
+
+void Command::doSelfTest(int* result, std::string* detail) {
+  selfExchange("*TST? %d\n", result, detail);
+}
+
+void Command::doSelfCalibration(int* result, std::string* detail) {
+  selfExchange("*CAL? %d\n", result, detail);
+}
+
+void Command::getModules(char* reply) {
+  exchange([&] {
+    reply[0] = '\0';
+    io->printf("UNT?\n");
+    io->scanf(kLongReplyFormat, reply);
+    reply[kLongReplySize - 1] = '\0';
+  });
+}
+
+template <class Send>
+void Command::readError(char* reply, Send send) {
+  IOLock guard(io.get());
+  reply[0] = '\0';
+  if (frontEnd) return;
+  send();
+  io->scanf(kErrorReplyFormat, reply);
+  reply[kErrorReplySize - 1] = '\0';
+  if (std::strncmp(reply, "+0,", 3) == 0) reply[0] = '\0';
+}
+
+void Command::getChannelError(int channel, char* reply) {
+  readError(reply, [&] { io->printf("ERRX? %d\n", channel); });
+}
+
+void Command::getError(char* reply) {
+  readError(reply, [&] { io->printf("ERRX?\n"); });
+}
+
+void Command::setOperationMode(int channel, int mode) {
+  exchange([&] { io->printf("QJOM %d,%d\n", channel, mode); });
+}
+
+void Command::getOperationMode(int channel, int* mode) {
+  exchange([&] {
+    io->printf("QJOM? %d\n", channel);
+    io->scanf(kInt, mode);
+  });
+}
+
+void Command::setSpMode(int channel, int on) {
+  exchange([&] { io->printf("QJSP %d,%d\n", channel, on); });
+}
+
+void Command::getSpMode(int channel, int* on) {
+  exchange([&] {
+    io->printf("QJSP? %d\n", channel);
+    io->scanf(kInt, on);
+  });
+}
+
+void Command::setForceVoltageRange(int channel, int range) {
+  exchange([&] { io->printf("QJVR %d,%d\n", channel, range); });
+}
+
+void Command::getForceVoltageRange(int channel, int* range) {
+  exchange([&] {
+    io->printf("QJVR? %d\n", channel);
+    io->scanf(kInt, range);
+  });
+}
+
+void Command::setMeasureMode(int channel, int mode) {
+  exchange([&] { io->printf("QJRXI %d,%d,%d,%d\n", channel, mode, 0, 0); });
+}
+
+void Command::readMeasureRanges(int channel, int* mode, int* voltageRange, int* currentRange) {
+  exchange([&] {
+    io->printf("QJRXI? %d\n", channel);
+    io->scanf(kThreeInts, mode, voltageRange, currentRange);
+  });
+}
+
+void Command::getMeasureMode(int channel, int* mode) {
+  int voltageRange = 0;
+  int currentRange = 0;
+  readMeasureRanges(channel, mode, &voltageRange, &currentRange);
+}
+
+void Command::setMeasureCurrentRange(int channel, int range) {
+  exchange([&] { io->printf("QJRXI %d,%d,%d,%d\n", channel, 2, 0, range); });
+}
+
+void Command::getMeasureCurrentRange(int channel, int* range) {
+  int mode = 0;
+  int voltageRange = 0;
+  readMeasureRanges(channel, &mode, &voltageRange, range);
+}
+
+void Command::setMeasureVoltageRange(int channel, int range) {
+  exchange([&] { io->printf("QJRXI %d,%d,%d,%d\n", channel, 2, range, 0); });
+}
+
+void Command::getMeasureVoltageRange(int channel, int* range) {
+  int mode = 0;
+  int currentRange = 0;
+  readMeasureRanges(channel, &mode, range, &currentRange);
+}
+
+void Command::setForceDelay(int channel, double seconds) {
+  exchange([&] { io->printf("QJWT %d,%d,%lg\n", channel, 0, seconds); });
+}
+
+void Command::getForceDelay(int channel, double* seconds) {
+  exchange([&] {
+    io->printf("QJWT? %d,%d\n", channel, 0);
+    io->scanf(kDouble, seconds);
+  });
+}
+
+void Command::setMeasureDelay(int channel, double seconds) {
+  exchange([&] { io->printf("QJWT %d,%d,%lg\n", channel, 1, seconds); });
+}
+
+void Command::getMeasureDelay(int channel, double* seconds) {
+  exchange([&] {
+    io->printf("QJWT? %d,%d\n", channel, 1);
+    io->scanf(kDouble, seconds);
+  });
+}
+
+void Command::setMeasureEnabled(int channel, int enabled) {
+  exchange([&] { io->printf("QJMDC %d,%d\n", channel, enabled); });
+}
+
+void Command::isMeasureEnabled(int channel, int* enabled) {
+  exchange([&] {
+    io->printf("QJMDC? %d\n", channel);
+    io->scanf(kInt, enabled);
+  });
+}
+
+void Command::setTriggerOutMode(int channel, int mode, int polarity) {
+  exchange([&] { io->printf("QJTGP %d,%d,%d\n", channel, mode, polarity); });
+}
+
+void Command::getTriggerOutMode(int channel, int* mode, int* polarity) {
+  exchange([&] {
+    io->printf("QJTGP? %d\n", channel);
+    io->scanf(kTwoInts, mode, polarity);
+  });
+}
+
+void Command::connect(int channel) {
+  exchange([&] { io->printf("QJCN %d\n", channel); });
+}
+
+void Command::connectAll() {
+  exchange([&] { io->printf("QJCN\n"); });
+}
+
+void Command::disconnect(int channel) {
+  exchange([&] { io->printf("QJCL %d\n", channel); });
+}
+
+void Command::disconnectAll() {
+  exchange([&] { io->printf("QJCL\n"); });
+}
+
+void Command::initializeChannel(int channel) {
+  exchange([&] { io->printf("QJIN %d\n", channel); });
+}
+
+void Command::initializeAll() {
+  exchange([&] { io->printf("QJIN\n"); });
+}
+
+void Command::updateChannel(int channel) {
+  exchange([&] { io->printf("QJUPD %d\n", channel); });
+}
+
+void Command::update() {
+  exchange([&] { io->printf("QJUPD\n"); });
+}
+
+void Command::clearBufferChannel(int channel) {
+  exchange([&] { io->printf("QJBC %d\n", channel); });
+}
+
+void Command::clearBuffer() {
+  exchange([&] { io->printf("QJBC\n"); });
+}
+
+void Command::loadWaveform(int channel, int byteCount, const void* data) {
+  exchange([&] {
+    io->printf("QJLV %d,%d\n", channel, byteCount);
+    // The instrument decides from the announced count whether the image arrived whole; what
+    // VISA reports as written is not examined.
+    uint32_t written = 0;
+    io->write(data, byteCount > 0 ? static_cast<uint32_t>(byteCount) : 0, &written);
+  });
+}
+
+void Command::run() {
+  exchange([&] { io->printf("QJRP\n"); });
+}
+
+void Command::abortChannel(int channel) {
+  exchange([&] { io->printf("QJPP %d\n", channel); });
+}
+
+void Command::abort() {
+  exchange([&] { io->printf("QJPP\n"); });
+}
+
+void Command::getChannelStatus(int channel, int* status) {
+  exchange([&] {
+    io->printf("QJST? %d\n", channel);
+    io->scanf(kInt, status);
+  });
+}
+
+void Command::getStatus(int* status) {
+  exchange([&] {
+    io->printf("QJST?\n");
+    io->scanf(kInt, status);
+  });
+}
+
+void Command::getMeasureData(int channel, int* count, double* values) {
+  // The reply of `wanted` values is 4 + 4 * wanted bytes, which must fit one VISA count.
+  const int wanted = std::clamp(*count, 0, static_cast<int>((UINT32_MAX - 4) / 4));
+  exchange([&] {
+    std::vector<unsigned char> block(static_cast<std::size_t>(wanted) * 4 + 4);
+    io->printf("QJMB? %d,%d\n", channel, wanted);
+    uint32_t received = 0;
+    io->read(block.data(), static_cast<uint32_t>(block.size()), &received);
+    *count = decodeMeasureReply(block.data(), std::min<std::size_t>(received, block.size()), wanted,
+                                values);
+  });
+}
+
+void Command::forceVoltage(int channel, double volts) {
+  exchange([&] { io->printf("QJDV %d,%lg\n", channel, volts); });
+}
+
+void Command::getForceVoltage(int channel, double* volts) {
+  exchange([&] {
+    io->printf("QJDV? %d\n", channel);
+    io->scanf(kDouble, volts);
+  });
+}
+
+void Command::measureValue(int channel, double* value) {
+  exchange([&] {
+    io->printf("QJMS? %d,%d,%d\n", channel, 1, 1);
+    io->scanf(kDouble, value);
+  });
+}
+
+void Command::measureAveragedValue(int channel, int count, int interval, double* value) {
+  exchange([&] {
+    io->printf("QJMS? %d,%d,%d\n", channel, count, interval);
+    io->scanf(kDouble, value);
+  });
+}
+
+void Command::setSpm(int value) {
+  exchange([&] { io->printf("QJSPM %d\n", value); });
+}
+
+void Command::getSpm(int* value) {
+  exchange([&] {
+    io->printf("QJSPM?\n");
+    io->scanf(kInt, value);
+  });
+}
+
+int decodeMeasureReply(const unsigned char* bytes, std::size_t received, int count,
+                       double* values) {
+  if (received < 4 || (bytes[0] & 0xC0) != 0) return 0;
+  int stored = 0;
+  for (std::size_t at = 4; at + 4 <= received && stored < count; at += 4) {
+    uint32_t word =
+        static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+        static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
+    float value;
+    static_assert(sizeof value == sizeof word, "IEEE 754 single precision expected");
+    std::memcpy(&value, &word, sizeof value);
+    values[stored++] = value;
+  }
+  return stored;
+}
+
+std::unique_ptr<ICommand> createCommand(std::string& address) {
+  constexpr std::size_t prefixLength = sizeof kFrontEnd - 1;
+  bool frontEnd = false;
+  if (address.size() > prefixLength && address.compare(0, prefixLength, kFrontEnd) == 0) {
+    address.erase(0, prefixLength);
+    frontEnd = true;
+  }
+  return std::make_unique<Command>(std::make_unique<VISA>(address), frontEnd);
+}
+
+}  // namespace tavro
