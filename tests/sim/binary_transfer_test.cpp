@@ -1,0 +1,106 @@
+// Binary transfers: the waveform image after "QJLV" and the measured-data reply of "QJMB?".
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "sim_fixture.h"
+
+namespace tavsim_test {
+namespace {
+
+class BinaryTransferTest : public SimTest {
+ protected:
+  ViStatus write(const std::string& bytes) {
+    ViUInt32 written = 0;
+    ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(bytes.data()),
+                              static_cast<ViUInt32>(bytes.size()), &written);
+    EXPECT_EQ(written, status == VI_SUCCESS ? bytes.size() : 0);
+    return status;
+  }
+  std::string download(int32_t channel) {
+    int64_t size = tavsim_getDownload(channel, nullptr, 0);
+    if (size < 0) return "<none>";
+    std::string bytes(static_cast<size_t>(size), '\0');
+    EXPECT_EQ(tavsim_getDownload(channel, bytes.data(), bytes.size()), size);
+    return bytes;
+  }
+};
+
+TEST_F(BinaryTransferTest, AnnouncedBytesBecomeTheChannelsImage) {
+  const std::string image("\x01\x01\n\x00QJRST\n\xff", 10);
+  send("QJLV 101,10\n");
+  EXPECT_EQ(statusByte(), 0) << "waiting for the bytes";
+  ASSERT_EQ(write(image.substr(0, 4)), VI_SUCCESS);
+  EXPECT_EQ(statusByte(), 0);
+  ASSERT_EQ(write(image.substr(4)), VI_SUCCESS);
+  EXPECT_EQ(statusByte(), 0x10);
+  EXPECT_EQ(download(101), image);
+  EXPECT_EQ(download(102), "<none>");
+  EXPECT_EQ(tavsim_errorCount(), 0) << "the bytes were not read as commands";
+
+  char part[4] = {};
+  EXPECT_EQ(tavsim_getDownload(101, part, 3), 10);
+  EXPECT_EQ(std::string(part, 3), image.substr(0, 3));
+
+  send("QJLV 102,0\n");
+  EXPECT_EQ(statusByte(), 0x10);
+  EXPECT_EQ(download(102), "");
+
+  send("QJRST\n");
+  EXPECT_EQ(download(101), "<none>");
+}
+
+TEST_F(BinaryTransferTest, BytesAfterTheImageAreCommandText) {
+  send("QJLV 201,2\n");
+  ASSERT_EQ(write("ABQJVR? 201\n"), VI_SUCCESS);
+  EXPECT_EQ(download(201), "AB");
+  char reply[8] = {};
+  ASSERT_EQ(scan(vi_, "%t", reply), VI_SUCCESS);
+  EXPECT_STREQ(reply, "0\n");
+}
+
+TEST_F(BinaryTransferTest, MissingBytesAreDroppedAfterTheDownloadTimeout) {
+  tavsim_setDownloadTimeout(0.01);
+  send("QJLV 101,8\n");
+  ASSERT_EQ(write("1234"), VI_SUCCESS);
+  EXPECT_EQ(statusByte(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(statusByte(), 0x30);
+  EXPECT_EQ(download(101), "<none>");
+  EXPECT_EQ(drainErrors(), std::vector<std::string>{
+                               "-300,\"Device-specific error; binary data incomplete; "
+                               "QJLV 101,8\"\n"});
+}
+
+TEST_F(BinaryTransferTest, MeasuredDataRepliesAreReadInPieces) {
+  const unsigned char bytes[10] = {0, 0, 0, 1, 0x3F, 0x80, 0, 0, 0xAA, 0xBB};
+  ASSERT_EQ(tavsim_queueMeasureReply(101, bytes, sizeof bytes), 0);
+  ViByte buffer[16] = {};
+  ViUInt32 received = 99;
+  send("QJMB? 102,2000\n");
+  EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, &received), VI_ERROR_TMO) << "nothing for 102";
+  EXPECT_EQ(received, 0u);
+
+  send("QJMB? 101,2000\n");
+  ASSERT_EQ(viRead(vi_, buffer, 4, &received), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(received, 4u);
+  ASSERT_EQ(viRead(vi_, buffer + 4, sizeof buffer - 4, &received), VI_SUCCESS);
+  EXPECT_EQ(received, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10),
+            std::string(reinterpret_cast<const char*>(bytes), 10));
+  EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, nullptr), VI_ERROR_TMO);
+  send("QJMB? 101,2000\n");
+  EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, &received), VI_ERROR_TMO) << "one reply each";
+  EXPECT_EQ(tavsim_queueMeasureReply(301, bytes, 4), -1);
+}
+
+TEST_F(BinaryTransferTest, TextRepliesCanBeReadRaw) {
+  send("*TST? 0\n");
+  char buffer[8] = {};
+  ViUInt32 received = 0;
+  ASSERT_EQ(viRead(vi_, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &received), VI_SUCCESS);
+  EXPECT_EQ(std::string(buffer, received), "0\n");
+}
+
+}  // namespace
+}  // namespace tavsim_test

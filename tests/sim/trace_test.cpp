@@ -1,0 +1,104 @@
+// The trace: every VISA call in order, with what was sent and received, the status and the
+// lock depth.
+#include "sim_fixture.h"
+
+namespace tavsim_test {
+namespace {
+
+using TraceTest = SimTest;
+
+std::string text(const TavsimTraceEntry& entry) {
+  return std::string(entry.text, entry.textLength);
+}
+std::string reply(const TavsimTraceEntry& entry) {
+  return std::string(entry.reply, entry.replyLength);
+}
+
+TEST_F(TraceTest, OpeningIsTraced) {
+  std::vector<TavsimTraceEntry> entries = trace();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(entries[0].functionName, "viOpenDefaultRM");
+  EXPECT_EQ(entries[0].session, 0u);
+  EXPECT_EQ(entries[0].value, rm_);
+  EXPECT_EQ(entries[1].function, TAVSIM_VI_OPEN);
+  EXPECT_EQ(entries[1].session, rm_);
+  EXPECT_EQ(text(entries[1]), "GPIB0::17::INSTR");
+  EXPECT_EQ(entries[1].value, vi_);
+
+  tavsim_clearTrace();
+  EXPECT_EQ(tavsim_traceCount(), 0u);
+  EXPECT_EQ(viSetAttribute(vi_, VI_ATTR_TMO_VALUE, 30000), VI_SUCCESS);
+  ViSession none = VI_NULL;
+  EXPECT_EQ(viOpen(rm_, "H9020M", VI_NULL, VI_NULL, &none), VI_ERROR_RSRC_NFOUND);
+  entries = trace();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(text(entries[0]), "VI_ATTR_TMO_VALUE");
+  EXPECT_EQ(entries[0].value, 30000u);
+  EXPECT_EQ(entries[1].status, VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(entries[1].value, 0u);
+  TavsimTraceEntry entry;
+  EXPECT_EQ(tavsim_traceEntry(2, &entry), -1);
+}
+
+TEST_F(TraceTest, AnExchangeIsTracedCallByCall) {
+  tavsim_clearTrace();
+  ViUInt16 byte = 0;
+  int range = -1;
+  char rest[16];
+  ASSERT_EQ(viLock(vi_, VI_EXCLUSIVE_LOCK, 2000, VI_NULL, VI_NULL), VI_SUCCESS);
+  ASSERT_EQ(viReadSTB(vi_, &byte), VI_SUCCESS);
+  ASSERT_EQ(print(vi_, "QJVR? %d\n", 101), VI_SUCCESS);
+  ASSERT_EQ(scan(vi_, "%d%t", &range, rest), VI_SUCCESS);
+  ASSERT_EQ(viUnlock(vi_), VI_SUCCESS);
+  ASSERT_EQ(viWrite(vi_, reinterpret_cast<ViConstBuf>("A\0B"), 3, nullptr), VI_SUCCESS);
+  ASSERT_EQ(viClose(vi_), VI_SUCCESS);
+
+  struct Expected {
+    const char* function;
+    const char* text;
+    const char* reply;
+    ViStatus status;
+    uint32_t lockDepth;
+    uint64_t value;
+  };
+  const Expected expected[] = {
+      {"viLock", "", "", VI_SUCCESS, 1, 2000},
+      {"viReadSTB", "", "", VI_SUCCESS, 1, 0x10},
+      {"viVPrintf", "QJVR? 101\n", "", VI_SUCCESS, 1, 0},
+      {"viVScanf", "%d%t", "0\n", VI_SUCCESS, 1, 0},
+      {"viUnlock", "", "", VI_SUCCESS, 0, 0},
+      {"viWrite", "", "", VI_SUCCESS, 0, 3},
+      {"viClose", "", "", VI_SUCCESS, 0, 0},
+  };
+  std::vector<TavsimTraceEntry> entries = trace();
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_STREQ(entries[i].functionName, expected[i].function) << i;
+    EXPECT_EQ(entries[i].session, vi_) << i;
+    if (i != 5) {
+      EXPECT_EQ(text(entries[i]), expected[i].text) << i;
+    }
+    EXPECT_EQ(reply(entries[i]), expected[i].reply) << i;
+    EXPECT_EQ(entries[i].status, expected[i].status) << i;
+    EXPECT_EQ(entries[i].lockDepth, expected[i].lockDepth) << i;
+    EXPECT_EQ(entries[i].value, expected[i].value) << i;
+  }
+  EXPECT_EQ(text(entries[5]), std::string("A\0B", 3)) << "binary bytes in full";
+}
+
+TEST_F(TraceTest, FailuresAreTracedWithTheirStatus) {
+  tavsim_clearTrace();
+  tavsim_failFunction(TAVSIM_VI_VPRINTF, -77, 0, 1);
+  EXPECT_EQ(print(vi_, "*IDN?\n"), -77);
+  char buffer[8];
+  EXPECT_EQ(scan(vi_, "%t", buffer), VI_ERROR_TMO);
+  std::vector<TavsimTraceEntry> entries = trace();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(text(entries[0]), "*IDN?\n");
+  EXPECT_EQ(entries[0].status, -77);
+  EXPECT_EQ(text(entries[1]), "%t");
+  EXPECT_EQ(entries[1].status, VI_ERROR_TMO);
+}
+
+}  // namespace
+}  // namespace tavsim_test
