@@ -9,6 +9,7 @@
 #include "api/error_operations.h"
 #include "api/pattern_algebra_operations.h"
 #include "api/pattern_operations.h"
+#include "api/session_operations.h"
 
 #define TAVRO_EXPAND(...) __VA_ARGS__
 
