@@ -247,7 +247,7 @@ stage_windows() {
   local objdump planned
   objdump=$(awk -F= '/^CMAKE_OBJDUMP:/ { print $2 }' "$dir/CMakeCache.txt")
   [ -n "$objdump" ] || objdump=x86_64-w64-mingw32-objdump
-  CMAKE=cmake bash "$root/scripts/check-exports.sh" "$dir/bin/tavro.dll" "$objdump" \
+  CMAKE=cmake TAVRO_CHECK_DIR=$dir/export-check bash "$root/scripts/check-exports.sh" "$dir/bin/tavro.dll" "$objdump" \
     "$root/src/api/export_table.inc" 2>&1 | tee "$dir/export_check.log"
   local status=$?
   planned=$(awk '/^planned, not yet built:/ { line = $0 } END { print line }' "$dir/export_check.log")
