@@ -1,0 +1,199 @@
+// The pattern operations on large patterns, exported against the same work done directly on
+// a pattern of the benchmark's own. Array operations must stay linear in their size, and a
+// single query must cost little more than the pattern's own answer.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/argument_checks.h"
+#include "engine/call_text.h"
+#include "pattern/event.h"
+#include "pattern/pattern.h"
+#include "tavro.h"
+
+namespace {
+
+constexpr int kCount = 1000000;
+
+struct Arrays {
+  Arrays() : deltaTimes(kCount), voltages(kCount) {
+    for (int i = 0; i < kCount; ++i) {
+      deltaTimes[i] = 1e-8 * (1 + i % 7);
+      voltages[i] = 1e-3 * (i % 1000);
+    }
+  }
+  std::vector<double> deltaTimes;
+  std::vector<double> voltages;
+};
+
+const Arrays& arrays() {
+  static const Arrays instance;
+  return instance;
+}
+
+// A pattern of kCount vectors, built directly.
+tavro::Pattern directPattern() {
+  tavro::Pattern pattern("p", 0);
+  tavro::CallText call("bench");
+  for (int i = 0; i < kCount; ++i) {
+    pattern.addVector(tavro::convertInterval(call, "deltaTimes[i]", arrays().deltaTimes[i]),
+                      tavro::convertVoltage(call, arrays().voltages[i]));
+  }
+  return pattern;
+}
+
+// The same pattern in the library's engine, under the name "p".
+void exportedPattern() {
+  TAVRO_clear();
+  TAVRO_createPattern("p", 0.0);
+  TAVRO_addVectors("p", arrays().deltaTimes.data(), arrays().voltages.data(), kCount);
+}
+
+void exportedAddVectors(benchmark::State& state) {
+  const Arrays& a = arrays();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TAVRO_clear();
+    TAVRO_createPattern("p", 0.0);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        TAVRO_addVectors("p", a.deltaTimes.data(), a.voltages.data(), kCount));
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void directAddVectors(benchmark::State& state) {
+  const Arrays& a = arrays();
+  tavro::CallText call("bench");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pattern = std::make_unique<tavro::Pattern>("p", 0);
+    state.ResumeTiming();
+    for (int i = 0; i < kCount; ++i) {
+      pattern->addVector(tavro::convertInterval(call, "deltaTimes[i]", a.deltaTimes[i]),
+                         tavro::convertVoltage(call, a.voltages[i]));
+    }
+    benchmark::DoNotOptimize(pattern->getLength());
+    state.PauseTiming();
+    pattern.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void exportedGetForceValues(benchmark::State& state) {
+  exportedPattern();
+  std::vector<double> times(kCount + 1), values(kCount + 1);
+  for (auto _ : state) {
+    int size = kCount + 1;
+    benchmark::DoNotOptimize(
+        TAVRO_getPatternForceValues("p", 0, &size, times.data(), values.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (kCount + 1));
+}
+
+void directGetForceValues(benchmark::State& state) {
+  tavro::Pattern pattern = directPattern();
+  std::vector<double> times(kCount + 1), values(kCount + 1);
+  for (auto _ : state) {
+    int size = kCount + 1;
+    pattern.getForceTimes(0, &size, times.data());
+    size = kCount + 1;
+    pattern.getForceValues(0, &size, values.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (kCount + 1));
+}
+
+// A pattern 20 ms long with one measurement event of kCount single samples, 10 ns apart.
+void exportedGetMeasureTimes(benchmark::State& state) {
+  TAVRO_clear();
+  TAVRO_createPattern("m", 0.0);
+  TAVRO_addVector("m", 0.02, 0.0);
+  TAVRO_setMeasureEvent("m", "e", 0.0, kCount, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED);
+  std::vector<double> times(kCount);
+  for (auto _ : state) {
+    int size = kCount;
+    benchmark::DoNotOptimize(TAVRO_getPatternMeasureTimes("m", 0, &size, times.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void directGetMeasureTimes(benchmark::State& state) {
+  tavro::Pattern pattern("m", 0);
+  pattern.addVector(20000000, 0);
+  pattern.setEvent(std::make_unique<tavro::MeasurementEvent>("e", 0, kCount, 10, 0, 0), nullptr);
+  std::vector<double> times(kCount);
+  for (auto _ : state) {
+    int size = kCount;
+    pattern.getMeasureTimes(0, &size, times.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+// One interpolation on the pattern of a million vectors; the times walk through it.
+void exportedInterpolatedForceValue(benchmark::State& state) {
+  exportedPattern();
+  double value = 0.0;
+  int64_t step = 0;
+  for (auto _ : state) {
+    double time = 1e-9 * static_cast<double>((step++ * 7919) % 39000000);
+    benchmark::DoNotOptimize(TAVRO_getPatternInterpolatedForceValue("p", time, &value));
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+void directInterpolatedForceValue(benchmark::State& state) {
+  tavro::Pattern pattern = directPattern();
+  int64_t step = 0;
+  for (auto _ : state) {
+    double time = 1e-9 * static_cast<double>((step++ * 7919) % 39000000);
+    benchmark::DoNotOptimize(pattern.getInterpolatedForceValue(static_cast<int64_t>(time * 1e9)));
+  }
+}
+
+// The same on a pattern of three vectors, where the frame weighs most.
+void exportedInterpolatedForceValueSmall(benchmark::State& state) {
+  TAVRO_clear();
+  TAVRO_createPattern("s", 0.0);
+  const double deltaTimes[] = {1e-8, 2e-8, 1e-8};
+  const double voltages[] = {1.0, 2.0, 3.0};
+  TAVRO_addVectors("s", deltaTimes, voltages, 3);
+  double value = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TAVRO_getPatternInterpolatedForceValue("s", 2.5e-8, &value));
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+void directInterpolatedForceValueSmall(benchmark::State& state) {
+  tavro::Pattern pattern("s", 0);
+  pattern.addVector(10, 1000000);
+  pattern.addVector(20, 2000000);
+  pattern.addVector(10, 3000000);
+  double time = 2.5e-8;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(time);
+    benchmark::DoNotOptimize(pattern.getInterpolatedForceValue(static_cast<int64_t>(time * 1e9)));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(exportedAddVectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(directAddVectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportedGetForceValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(directGetForceValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportedGetMeasureTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(directGetMeasureTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportedInterpolatedForceValue);
+BENCHMARK(directInterpolatedForceValue);
+BENCHMARK(exportedInterpolatedForceValueSmall);
+BENCHMARK(directInterpolatedForceValueSmall);
+
+BENCHMARK_MAIN();
