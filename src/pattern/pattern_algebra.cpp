@@ -156,7 +156,6 @@ void createMergedPattern(const std::string& newName, Pattern& p1, Pattern& p2, i
   checkHasVectors(p1);
   checkHasVectors(p2);
   checkRange("axis", axis, kJoinInTime, kAddVoltages);
-  const CallText call("TAVRO_createMergedPattern");
   if (axis == kJoinInTime) {
     Pattern result(newName, p1.getInitialVoltage());
     for (const Pattern* source : {&p1, &p2}) {
@@ -170,6 +169,7 @@ void createMergedPattern(const std::string& newName, Pattern& p1, Pattern& p2, i
     storeResult(result, {&p1, &p2});
     return;
   }
+  const CallText call("TAVRO_createMergedPattern");
   int64_t initial = static_cast<int64_t>(p1.getInitialVoltage()) + p2.getInitialVoltage();
   Pattern result(newName, convertVoltage(call, static_cast<double>(initial) / 1e6));
   addVoltagesOf(p1, p2, result);
@@ -201,7 +201,7 @@ void createMultipliedPattern(const std::string& newName, Pattern& source, double
   };
   int32_t initial = mirror ? source.getVector(n - 1).getVoltage() : source.getInitialVoltage();
   Pattern result(newName, scaledVoltage(initial));
-  // Run backwards, vector k ramps to the voltage that precedes it in the source.
+  // Mirrored, the source runs backwards: its vector k ramps to the voltage before it.
   for (int step = 0; step < n; ++step) {
     int k = mirror ? n - 1 - step : step;
     const Vector& vector = source.getVector(k);
