@@ -37,7 +37,14 @@
  * -108 "Parameter not allowed", -109 "Missing parameter", -113 "Undefined header",
  * -222 "Data out of range", -241 "Hardware missing" (a channel of no TAVRO module), and
  * -300 "Device-specific error" (announced binary data that did not arrive in time).
- * "ERRX?" answers the oldest entry and removes it, or "+0,\"No error\"\n" when none is queued.
+ * "ERRX?" (and "ERRX? <channel>", which reads the same queue) answers the oldest entry and
+ * removes it, or "+0,\"No error\"\n" when none is queued.
+ *
+ * Replies the mainframe makes itself end in "\n". Numbers are written as the library reads them back: integers
+ * in decimal, reals in the shortest text that reads back as the same double ("1.25e-09").
+ * "QJMS?" answers the channel's DC output (the voltage of the last "QJUPD"); "QJST? <channel>"
+ * answers 2 while measured-data replies are queued for the channel, else 0; "QJRP", "QJPP",
+ * "QJBC" and "QUIBSRV" are accepted and change nothing.
  */
 #ifndef TAVSIM_H
 #define TAVSIM_H
@@ -224,8 +231,9 @@ TAVSIM_API void tavsim_clearFaults(void);
 
 /* ---- Binary replies ----------------------------------------------------------------------- */
 
-/* Queues `count` bytes as the reply of the next "QJMB?" for the channel (FIFO per channel). A
- * "QJMB?" with nothing queued has no reply, so the viRead after it fails with VI_ERROR_TMO. */
+/* Queues `count` bytes as the reply of the next "QJMB?" for the channel (FIFO per channel); they
+ * are a test's, not the instrument's memory, so "QJBC" and "QJRST" leave them. A "QJMB?" with
+ * nothing queued has no reply, so the viRead after it fails with VI_ERROR_TMO. */
 TAVSIM_API int tavsim_queueMeasureReply(int32_t channel, const void* bytes, size_t count);
 
 /* ---- Inspection --------------------------------------------------------------------------- */

@@ -35,9 +35,11 @@ std::string attributeName(ViAttr attribute) {
 
 }  // namespace
 
+// Never destroyed: a library that closes its sessions while the process ends (from its own
+// static destructors or DLL detach) may call in after this library's statics are gone.
 Simulator& simulator() {
-  static Simulator instance;
-  return instance;
+  static Simulator* instance = new Simulator;
+  return *instance;
 }
 
 Simulator::Simulator() { reset(); }
