@@ -40,11 +40,11 @@
  * "ERRX?" (and "ERRX? <channel>", which reads the same queue) answers the oldest entry and
  * removes it, or "+0,\"No error\"\n" when none is queued.
  *
- * Replies the mainframe makes itself end in "\n". Numbers are written as the library reads them back: integers
- * in decimal, reals in the shortest text that reads back as the same double ("1.25e-09").
- * "QJMS?" answers the channel's DC output (the voltage of the last "QJUPD"); "QJST? <channel>"
- * answers 2 while measured-data replies are queued for the channel, else 0; "QJRP", "QJPP",
- * "QJBC" and "QUIBSRV" are accepted and change nothing.
+ * Replies the mainframe makes itself end in "\n". Numbers are written as the library reads them
+ * back: integers in decimal, reals in the shortest text that reads back as the same double
+ * ("1.25e-09"). "QJMS?" answers the channel's DC output (the voltage of the last "QJUPD");
+ * "QJST? <channel>" answers 2 while measured-data replies are queued for the channel, else 0;
+ * "QJRP", "QJPP", "QJBC" and "QUIBSRV" are accepted and change nothing.
  */
 #ifndef TAVSIM_H
 #define TAVSIM_H

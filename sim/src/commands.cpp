@@ -218,8 +218,8 @@ bool Mainframe::setDelay(const CommandSpec&) {
       std::fabs(steps - std::round(steps)) > 1e-6) {
     return false;
   }
-  argumentChannel().settings[which == 0 ? TAVSIM_SETTING_FORCE_DELAY
-                                        : TAVSIM_SETTING_MEASURE_DELAY] = seconds;
+  argumentChannel()
+      .settings[which == 0 ? TAVSIM_SETTING_FORCE_DELAY : TAVSIM_SETTING_MEASURE_DELAY] = seconds;
   return true;
 }
 
@@ -242,8 +242,8 @@ bool Mainframe::setTriggerOut(const CommandSpec&) {
 
 bool Mainframe::queryTriggerOut(const CommandSpec&) {
   const auto& settings = argumentChannel().settings;
-  setReply(intReply({settings[TAVSIM_SETTING_TRIGGER_OUT_MODE],
-                     settings[TAVSIM_SETTING_TRIGGER_OUT_POLARITY]}));
+  setReply(intReply(
+      {settings[TAVSIM_SETTING_TRIGGER_OUT_MODE], settings[TAVSIM_SETTING_TRIGGER_OUT_POLARITY]}));
   return true;
 }
 
@@ -275,8 +275,8 @@ bool Mainframe::loadWaveform(const CommandSpec& spec) {
   if (count == 0) {
     argumentChannel().image.emplace();
   } else {
-    download_ = Download{std::string(currentLine_), intArgument(0), size_t(count), {},
-                         Clock::now()};
+    download_ =
+        Download{std::string(currentLine_), intArgument(0), size_t(count), {}, Clock::now()};
   }
   return true;
 }

@@ -59,9 +59,7 @@ bool Mainframe::isChannel(int32_t id) const {
          std::find(moduleSlots_.begin(), moduleSlots_.end(), id / 100) != moduleSlots_.end();
 }
 
-ChannelState* Mainframe::channel(int32_t id) {
-  return isChannel(id) ? &channels_[id] : nullptr;
-}
+ChannelState* Mainframe::channel(int32_t id) { return isChannel(id) ? &channels_[id] : nullptr; }
 
 std::vector<ChannelState*> Mainframe::allChannels() {
   std::vector<ChannelState*> all;
@@ -95,8 +93,7 @@ void Mainframe::queueCommandError(int32_t code, std::string_view text) {
   queueError(formatErrorEntry(code, message), true);
 }
 
-void Mainframe::setBusy(TavsimBusyStart start, std::string prefix, int32_t polls,
-                        double seconds) {
+void Mainframe::setBusy(TavsimBusyStart start, std::string prefix, int32_t polls, double seconds) {
   if (start == TAVSIM_BUSY_NOW) {
     startBusy(polls, seconds);
   } else {
@@ -104,8 +101,7 @@ void Mainframe::setBusy(TavsimBusyStart start, std::string prefix, int32_t polls
   }
 }
 
-void Mainframe::replaceReply(std::string prefix, std::optional<std::string> reply,
-                             int32_t times) {
+void Mainframe::replaceReply(std::string prefix, std::optional<std::string> reply, int32_t times) {
   replacements_.push_back({std::move(prefix), std::move(reply), times});
 }
 
@@ -123,8 +119,8 @@ void Mainframe::startBusy(int32_t polls, double seconds) {
   } else {
     busyPolls_ = std::max(busyPolls_, polls);
   }
-  auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(seconds));
+  auto until = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   busyUntil_ = std::max(busyUntil_, until);
 }
 
@@ -134,17 +130,15 @@ void Mainframe::applyBusyRules(TavsimBusyStart start, std::string_view line) {
   }
 }
 
-bool Mainframe::busy(Clock::time_point now) const {
-  return busyPolls_ != 0 || now < busyUntil_;
-}
+bool Mainframe::busy(Clock::time_point now) const { return busyPolls_ != 0 || now < busyUntil_; }
 
 void Mainframe::expireDownload(Clock::time_point now) {
   if (!download_ || downloadTimeout_ < 0.0 ||
       now - download_->started <= std::chrono::duration<double>(downloadTimeout_)) {
     return;
   }
-  queueError(formatErrorEntry(-300, "Device-specific error; binary data incomplete; " +
-                                        download_->command),
+  queueError(formatErrorEntry(
+                 -300, "Device-specific error; binary data incomplete; " + download_->command),
              true);
   download_.reset();
 }

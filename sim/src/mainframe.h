@@ -28,8 +28,8 @@ struct ChannelState {
   void resetSettings();
 
   std::array<double, TAVSIM_SETTING_COUNT> settings;
-  std::optional<std::string> image;          // the last complete "QJLV" download
-  std::deque<std::string> measureReplies;    // replies queued by a test for "QJMB?"
+  std::optional<std::string> image;        // the last complete "QJLV" download
+  std::deque<std::string> measureReplies;  // replies queued by a test for "QJMB?"
 };
 
 class Mainframe;
@@ -188,7 +188,7 @@ class Mainframe {
   std::optional<Download> download_;
   std::optional<std::string> reply_;
   size_t replyPosition_ = 0;
-  std::string replyCommand_;  // the command line the pending reply answers
+  std::string replyCommand_;      // the command line the pending reply answers
   std::string_view currentLine_;  // the command line being carried out
   std::array<double, 4> arguments_{};
 

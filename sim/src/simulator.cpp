@@ -11,7 +11,7 @@ namespace tavsim {
 namespace {
 
 constexpr const char* kFunctionNames[TAVSIM_FUNCTION_COUNT] = {
-    "viOpenDefaultRM", "viOpen",    "viClose", "viSetAttribute", "viLock",   "viUnlock",
+    "viOpenDefaultRM", "viOpen",   "viClose", "viSetAttribute", "viLock",   "viUnlock",
     "viVPrintf",       "viVScanf", "viWrite", "viRead",         "viReadSTB"};
 
 // A name VISA cannot parse: empty, or a ':' that is not part of "::" ("TerraBench:").
@@ -85,11 +85,11 @@ void Simulator::clearFaults() {
 bool Simulator::traceEntry(size_t index, TavsimTraceEntry* entry) const {
   if (index >= trace_.size()) return false;
   const Call& call = trace_[index];
-  *entry = {call.function,       kFunctionNames[call.function],
-            call.session,        call.text.c_str(),
-            call.text.size(),    call.reply.c_str(),
-            call.reply.size(),   call.status,
-            call.lockDepth,      call.value};
+  *entry = {call.function,     kFunctionNames[call.function],
+            call.session,      call.text.c_str(),
+            call.text.size(),  call.reply.c_str(),
+            call.reply.size(), call.status,
+            call.lockDepth,    call.value};
   return true;
 }
 
@@ -258,8 +258,7 @@ ViStatus Simulator::formattedScan(ViSession session, ViConstString format, va_li
   return finish(call, status);
 }
 
-ViStatus Simulator::write(ViSession session, ViConstBuf buffer, ViUInt32 count,
-                          ViPUInt32 written) {
+ViStatus Simulator::write(ViSession session, ViConstBuf buffer, ViUInt32 count, ViPUInt32 written) {
   Call& call = begin(TAVSIM_VI_WRITE, session);
   if (written != nullptr) *written = 0;
   if (buffer != nullptr) call.text.assign(reinterpret_cast<const char*>(buffer), count);

@@ -27,8 +27,7 @@ class Simulator {
 
   // ---- The eleven VISA functions, with VISA's arguments.
   ViStatus openDefaultRM(ViPSession resourceManager);
-  ViStatus open(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
-                ViPSession session);
+  ViStatus open(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViPSession session);
   ViStatus close(ViObject object);
   ViStatus setAttribute(ViObject object, ViAttr attribute, ViAttrState value);
   ViStatus lock(ViSession session, ViAccessMode lockType, ViUInt32 timeout);

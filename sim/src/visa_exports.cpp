@@ -52,15 +52,13 @@ ViStatus viUnlock(ViSession session) {
 }
 
 ViStatus viVPrintf(ViSession session, ViConstString format, ViVAList arguments) {
-  return withArguments(arguments, [&](va_list* copy) {
-    return simulator().formattedPrint(session, format, copy);
-  });
+  return withArguments(
+      arguments, [&](va_list* copy) { return simulator().formattedPrint(session, format, copy); });
 }
 
 ViStatus viVScanf(ViSession session, ViConstString format, ViVAList arguments) {
-  return withArguments(arguments, [&](va_list* copy) {
-    return simulator().formattedScan(session, format, copy);
-  });
+  return withArguments(
+      arguments, [&](va_list* copy) { return simulator().formattedScan(session, format, copy); });
 }
 
 ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViPUInt32 written) {
@@ -74,8 +72,7 @@ ViStatus viRead(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 rece
 }
 
 ViStatus viReadSTB(ViSession session, ViPUInt16 statusByte) {
-  return guarded(VI_ERROR_ALLOC,
-                 [&] { return simulator().readStatusByte(session, statusByte); });
+  return guarded(VI_ERROR_ALLOC, [&] { return simulator().readStatusByte(session, statusByte); });
 }
 
 }  // extern "C"

@@ -74,7 +74,7 @@ typedef va_list ViVAList;
 
 /* Error codes: the standard writes them as unsigned hexadecimal numbers; as ViStatus they are
  * negative (0xBFFF0011 is -1073807343). */
-#define TAVRO_VI_ERROR(hex) ((ViStatus)((long long)(hex) - 0x100000000ll))
+#define TAVRO_VI_ERROR(hex) ((ViStatus)(-0x100000000ll + (hex)))
 #define VI_ERROR_SYSTEM_ERROR TAVRO_VI_ERROR(0xBFFF0000)
 #define VI_ERROR_INV_OBJECT TAVRO_VI_ERROR(0xBFFF000E)
 #define VI_ERROR_INV_SESSION VI_ERROR_INV_OBJECT
@@ -112,8 +112,7 @@ typedef ViStatus (*ViVPrintfFn)(ViSession session, ViConstString format, ViVALis
 typedef ViStatus (*ViVScanfFn)(ViSession session, ViConstString format, ViVAList arguments);
 typedef ViStatus (*ViWriteFn)(ViSession session, ViConstBuf buffer, ViUInt32 count,
                               ViPUInt32 written);
-typedef ViStatus (*ViReadFn)(ViSession session, ViPBuf buffer, ViUInt32 count,
-                             ViPUInt32 received);
+typedef ViStatus (*ViReadFn)(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 received);
 typedef ViStatus (*ViReadSTBFn)(ViSession session, ViPUInt16 statusByte);
 
 #ifdef __cplusplus

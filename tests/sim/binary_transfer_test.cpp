@@ -67,9 +67,9 @@ TEST_F(BinaryTransferTest, MissingBytesAreDroppedAfterTheDownloadTimeout) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(statusByte(), 0x30);
   EXPECT_EQ(download(101), "<none>");
-  EXPECT_EQ(drainErrors(), std::vector<std::string>{
-                               "-300,\"Device-specific error; binary data incomplete; "
-                               "QJLV 101,8\"\n"});
+  EXPECT_EQ(drainErrors(),
+            std::vector<std::string>{"-300,\"Device-specific error; binary data incomplete; "
+                                     "QJLV 101,8\"\n"});
 }
 
 TEST_F(BinaryTransferTest, MeasuredDataRepliesAreReadInPieces) {

@@ -26,10 +26,18 @@ TEST_F(FormattedIoTest, PrintfFormatsIntegersAndDoublesAsC) {
     double value;
     const char* text;
   };
-  const Case cases[] = {{1.25e-9, "1.25e-09"}, {-5e-8, "-5e-08"},   {0.0, "0"},
-                        {3.0, "3"},            {0.1, "0.1"},        {2.5, "2.5"},
-                        {100000.0, "100000"},  {1e-5, "1e-05"},     {1234567.0, "1.23457e+06"},
-                        {-1.0, "-1"},          {9.9999996, "10"},   {4.9375e-8, "4.9375e-08"}};
+  const Case cases[] = {{1.25e-9, "1.25e-09"},
+                        {-5e-8, "-5e-08"},
+                        {0.0, "0"},
+                        {3.0, "3"},
+                        {0.1, "0.1"},
+                        {2.5, "2.5"},
+                        {100000.0, "100000"},
+                        {1e-5, "1e-05"},
+                        {1234567.0, "1.23457e+06"},
+                        {-1.0, "-1"},
+                        {9.9999996, "10"},
+                        {4.9375e-8, "4.9375e-08"}};
   for (const Case& c : cases) {
     ASSERT_EQ(print(vi_, "QJWT %d,%d,%lg\n", 101, 0, c.value), VI_SUCCESS);
     EXPECT_EQ(lastText(), std::string("QJWT 101,0,") + c.text + "\n") << c.value;
@@ -61,13 +69,19 @@ TEST_F(FormattedIoTest, ScanfReadsNumbersAndLiterals) {
     double first;
   };
   const Case cases[] = {
-      {"42\n", "%d%t", VI_SUCCESS, 42},        {"-7\n", "%d%t", VI_SUCCESS, -7},
-      {"+7\n", "%d%t", VI_SUCCESS, 7},         {"  12\n", "%d%t", VI_SUCCESS, 12},
-      {"abc\n", "%d%t", VI_ERROR_IO, 0},       {"2147483648\n", "%d%t", VI_ERROR_IO, 0},
-      {"\n", "%d%t", VI_ERROR_IO, 0},          {"+-1\n", "%d%t", VI_ERROR_IO, 0},
+      {"42\n", "%d%t", VI_SUCCESS, 42},
+      {"-7\n", "%d%t", VI_SUCCESS, -7},
+      {"+7\n", "%d%t", VI_SUCCESS, 7},
+      {"  12\n", "%d%t", VI_SUCCESS, 12},
+      {"abc\n", "%d%t", VI_ERROR_IO, 0},
+      {"2147483648\n", "%d%t", VI_ERROR_IO, 0},
+      {"\n", "%d%t", VI_ERROR_IO, 0},
+      {"+-1\n", "%d%t", VI_ERROR_IO, 0},
       {"1.25e-09\n", "%lg%t", VI_SUCCESS, 1.25e-9},
-      {"-5E-8\n", "%lg%t", VI_SUCCESS, -5e-8}, {"+0.5\n", "%lg%t", VI_SUCCESS, 0.5},
-      {"7\n", "%lg%t", VI_SUCCESS, 7},         {"x\n", "%lg%t", VI_ERROR_IO, 0},
+      {"-5E-8\n", "%lg%t", VI_SUCCESS, -5e-8},
+      {"+0.5\n", "%lg%t", VI_SUCCESS, 0.5},
+      {"7\n", "%lg%t", VI_SUCCESS, 7},
+      {"x\n", "%lg%t", VI_ERROR_IO, 0},
   };
   for (const Case& c : cases) {
     pend(c.reply);
@@ -107,8 +121,8 @@ TEST_F(FormattedIoTest, TextFieldsTakeTheRestOfTheReplyWithinTheirBound) {
     const char* format;
     const char* stored;
   };
-  const Case cases[] = {{"%t", "hello world\n"}, {"%5t", "hello"},   {"%12t", "hello world\n"},
-                        {"%20t", "hello world\n"}, {"%1t", "h"}};
+  const Case cases[] = {{"%t", "hello world\n"},   {"%5t", "hello"}, {"%12t", "hello world\n"},
+                        {"%20t", "hello world\n"}, {"%1t", "h"},     {"%5t%*t", "hello"}};
   for (const Case& c : cases) {
     pend("hello world\n");
     char buffer[32];

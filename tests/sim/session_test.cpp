@@ -93,8 +93,8 @@ TEST_F(SessionTest, ExclusiveLockNestsWithADepth) {
                         {false, VI_SUCCESS, 0},
                         {false, VI_ERROR_SESN_NLOCKED, 0}};
   for (const Step& step : steps) {
-    ViStatus status = step.lock ? viLock(vi_, VI_EXCLUSIVE_LOCK, 2000, VI_NULL, VI_NULL)
-                                : viUnlock(vi_);
+    ViStatus status =
+        step.lock ? viLock(vi_, VI_EXCLUSIVE_LOCK, 2000, VI_NULL, VI_NULL) : viUnlock(vi_);
     EXPECT_EQ(status, step.status);
     EXPECT_EQ(tavsim_lockDepth(), step.depth);
   }

@@ -16,9 +16,9 @@ TEST_F(StatusByteTest, ErrorBitFollowsThePolicy) {
     uint16_t byte;
   };
   const Case cases[] = {
-      {TAVSIM_ERROR_BIT_PER_ENTRY, -1, 0x10},  {TAVSIM_ERROR_BIT_PER_ENTRY, 0, 0x10},
-      {TAVSIM_ERROR_BIT_PER_ENTRY, 1, 0x30},   {TAVSIM_ERROR_BIT_ANY_QUEUED, -1, 0x10},
-      {TAVSIM_ERROR_BIT_ANY_QUEUED, 0, 0x30},  {TAVSIM_ERROR_BIT_NEVER, 1, 0x10},
+      {TAVSIM_ERROR_BIT_PER_ENTRY, -1, 0x10}, {TAVSIM_ERROR_BIT_PER_ENTRY, 0, 0x10},
+      {TAVSIM_ERROR_BIT_PER_ENTRY, 1, 0x30},  {TAVSIM_ERROR_BIT_ANY_QUEUED, -1, 0x10},
+      {TAVSIM_ERROR_BIT_ANY_QUEUED, 0, 0x30}, {TAVSIM_ERROR_BIT_NEVER, 1, 0x10},
       {TAVSIM_ERROR_BIT_STUCK, -1, 0x30},
   };
   for (const Case& c : cases) {
