@@ -9,6 +9,7 @@
 
 #include "engine/argument_checks.h"
 #include "engine/call_text.h"
+#include "engine/orlem.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
 #include "tavro.h"
@@ -51,27 +52,32 @@ void exportedPattern() {
   TAVRO_addVectors("p", arrays().deltaTimes.data(), arrays().voltages.data(), kCount);
 }
 
+// Run at several sizes up to a million, so that the fitted complexity shows the cost per
+// element staying flat.
 void exportedAddVectors(benchmark::State& state) {
   const Arrays& a = arrays();
+  const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     TAVRO_clear();
     TAVRO_createPattern("p", 0.0);
     state.ResumeTiming();
     benchmark::DoNotOptimize(
-        TAVRO_addVectors("p", a.deltaTimes.data(), a.voltages.data(), kCount));
+        TAVRO_addVectors("p", a.deltaTimes.data(), a.voltages.data(), count));
   }
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetComplexityN(count);
 }
 
 void directAddVectors(benchmark::State& state) {
   const Arrays& a = arrays();
+  const int count = static_cast<int>(state.range(0));
   tavro::CallText call("bench");
   for (auto _ : state) {
     state.PauseTiming();
     auto pattern = std::make_unique<tavro::Pattern>("p", 0);
     state.ResumeTiming();
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
       pattern->addVector(tavro::convertInterval(call, "deltaTimes[i]", a.deltaTimes[i]),
                          tavro::convertVoltage(call, a.voltages[i]));
     }
@@ -80,7 +86,8 @@ void directAddVectors(benchmark::State& state) {
     pattern.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetComplexityN(count);
 }
 
 void exportedGetForceValues(benchmark::State& state) {
@@ -183,10 +190,32 @@ void directInterpolatedForceValueSmall(benchmark::State& state) {
   }
 }
 
+// The pattern looked up by name in an engine of the benchmark's own, then asked: the work of
+// the operation without the call frame.
+void engineInterpolatedForceValueSmall(benchmark::State& state) {
+  tavro::ORLEM engine;
+  tavro::Pattern& pattern = engine.createPattern("s", 0);
+  pattern.addVector(10, 1000000);
+  pattern.addVector(20, 2000000);
+  pattern.addVector(10, 3000000);
+  const char* name = "s";
+  double time = 2.5e-8;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    benchmark::DoNotOptimize(time);
+    benchmark::DoNotOptimize(
+        engine.getPattern(name).getInterpolatedForceValue(static_cast<int64_t>(time * 1e9)));
+  }
+}
+
 }  // namespace
 
-BENCHMARK(exportedAddVectors)->Unit(benchmark::kMillisecond);
-BENCHMARK(directAddVectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportedAddVectors)
+    ->Arg(kCount / 8)->Arg(kCount / 4)->Arg(kCount / 2)->Arg(kCount)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(directAddVectors)
+    ->Arg(kCount / 8)->Arg(kCount / 4)->Arg(kCount / 2)->Arg(kCount)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(exportedGetForceValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(directGetForceValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportedGetMeasureTimes)->Unit(benchmark::kMillisecond);
@@ -195,5 +224,6 @@ BENCHMARK(exportedInterpolatedForceValue);
 BENCHMARK(directInterpolatedForceValue);
 BENCHMARK(exportedInterpolatedForceValueSmall);
 BENCHMARK(directInterpolatedForceValueSmall);
+BENCHMARK(engineInterpolatedForceValueSmall);
 
 BENCHMARK_MAIN();
