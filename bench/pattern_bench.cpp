@@ -62,8 +62,7 @@ void exportedAddVectors(benchmark::State& state) {
     TAVRO_clear();
     TAVRO_createPattern("p", 0.0);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(
-        TAVRO_addVectors("p", a.deltaTimes.data(), a.voltages.data(), count));
+    benchmark::DoNotOptimize(TAVRO_addVectors("p", a.deltaTimes.data(), a.voltages.data(), count));
   }
   state.SetItemsProcessed(state.iterations() * count);
   state.SetComplexityN(count);
@@ -211,11 +210,19 @@ void engineInterpolatedForceValueSmall(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(exportedAddVectors)
-    ->Arg(kCount / 8)->Arg(kCount / 4)->Arg(kCount / 2)->Arg(kCount)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(kCount / 8)
+    ->Arg(kCount / 4)
+    ->Arg(kCount / 2)
+    ->Arg(kCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(directAddVectors)
-    ->Arg(kCount / 8)->Arg(kCount / 4)->Arg(kCount / 2)->Arg(kCount)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(kCount / 8)
+    ->Arg(kCount / 4)
+    ->Arg(kCount / 2)
+    ->Arg(kCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(exportedGetForceValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(directGetForceValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportedGetMeasureTimes)->Unit(benchmark::kMillisecond);

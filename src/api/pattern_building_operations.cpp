@@ -133,8 +133,8 @@ int TAVRO_setMeasureEventImpl(const char* functionName, const char* patternName,
       functionName, patternName, eventName,
       [&](const CallText& call) -> std::unique_ptr<Event> {
         checkRange("rawData", rawData, 12000, 12001);
-        return createMeasurementEvent(call, eventName, time, measurementPoints,
-                                      measurementInterval, averagingTime, rawData - 12000);
+        return createMeasurementEvent(call, eventName, time, measurementPoints, measurementInterval,
+                                      averagingTime, rawData - 12000);
       },
       time, measurementPoints, measurementInterval, averagingTime, rawData);
 }

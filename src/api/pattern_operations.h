@@ -30,17 +30,15 @@ int TAVRO_setTriggerOutEventImpl(const char* functionName, const char* patternNa
 // written in *size; a null output array is refused without being written.
 int TAVRO_getPatternForceValueSizeImpl(const char* functionName, const char* patternName,
                                        int* size);
-int TAVRO_getPatternForceValuesImpl(const char* functionName, const char* patternName,
-                                    int offset, int* size, double* forceTimes,
-                                    double* forceValues);
+int TAVRO_getPatternForceValuesImpl(const char* functionName, const char* patternName, int offset,
+                                    int* size, double* forceTimes, double* forceValues);
 int TAVRO_getPatternForceValueImpl(const char* functionName, const char* patternName, int index,
                                    double* forceTime, double* forceValue);
-int TAVRO_getPatternInterpolatedForceValueImpl(const char* functionName,
-                                               const char* patternName, double time,
-                                               double* forceValue);
+int TAVRO_getPatternInterpolatedForceValueImpl(const char* functionName, const char* patternName,
+                                               double time, double* forceValue);
 int TAVRO_getPatternMeasureTimeSizeImpl(const char* functionName, const char* patternName,
                                         int* size);
-int TAVRO_getPatternMeasureTimesImpl(const char* functionName, const char* patternName,
-                                     int offset, int* size, double* measureTimes);
+int TAVRO_getPatternMeasureTimesImpl(const char* functionName, const char* patternName, int offset,
+                                     int* size, double* measureTimes);
 int TAVRO_getPatternMeasureTimeImpl(const char* functionName, const char* patternName, int index,
                                     double* measureTime);

@@ -12,8 +12,7 @@ namespace {
 
 // A size query: preset the output, then store what the pattern reports.
 template <class Count>
-int runPatternSizeQuery(const char* functionName, const char* patternName, int* size,
-                        Count count) {
+int runPatternSizeQuery(const char* functionName, const char* patternName, int* size, Count count) {
   return runOperation(functionName, [&](CallText& call) {
     checkPointer("patternName", patternName);
     call.setArguments([patternName, size](StringStream& text) {
@@ -29,19 +28,18 @@ int runPatternSizeQuery(const char* functionName, const char* patternName, int* 
 // capacity below 1, presets *size, and then lets fill(pattern, capacity) fill each array and
 // return the number of entries written into each, which *size receives.
 template <class Fill>
-int runPatternArrayQuery(const char* functionName, const char* patternName, int offset,
-                         int* size, const double* first, const double* second, bool twoArrays,
-                         Fill fill) {
+int runPatternArrayQuery(const char* functionName, const char* patternName, int offset, int* size,
+                         const double* first, const double* second, bool twoArrays, Fill fill) {
   return runOperation(functionName, [&](CallText& call) {
     checkPointer("patternName", patternName);
     checkPointer("size", static_cast<const int*>(size));
-    call.setArguments([patternName, offset, size, given = *size, first, second,
-                       twoArrays](StringStream& text) {
-      text << "(\"" << patternName << "\", " << offset << ", " << Pointer(size) << "(" << given
-           << "), " << Pointer(first);
-      if (twoArrays) text << ", " << Pointer(second);
-      text << ");";
-    });
+    call.setArguments(
+        [patternName, offset, size, given = *size, first, second, twoArrays](StringStream& text) {
+          text << "(\"" << patternName << "\", " << offset << ", " << Pointer(size) << "(" << given
+               << "), " << Pointer(first);
+          if (twoArrays) text << ", " << Pointer(second);
+          text << ");";
+        });
     Pattern& pattern = getEngine().getPattern(patternName);
     checkPositive("*size", *size);
     int capacity = *size;
@@ -53,8 +51,8 @@ int runPatternArrayQuery(const char* functionName, const char* patternName, int 
 // Fills one output array from the offset with read(offset, &n, array) and warns when the
 // capacity reaches past the total. Returns the number of entries written.
 template <class Read>
-int fillArray(const CallText& call, const char* arrayName, double* array, int offset,
-              int capacity, int total, Read read) {
+int fillArray(const CallText& call, const char* arrayName, double* array, int offset, int capacity,
+              int total, Read read) {
   checkPointer(arrayName, static_cast<const double*>(array));
   int written = capacity;
   read(offset, &written, array);
@@ -87,9 +85,8 @@ int TAVRO_getPatternForceValueSizeImpl(const char* functionName, const char* pat
                              [](Pattern& pattern) { return pattern.getForceTimeSize(); });
 }
 
-int TAVRO_getPatternForceValuesImpl(const char* functionName, const char* patternName,
-                                    int offset, int* size, double* forceTimes,
-                                    double* forceValues) {
+int TAVRO_getPatternForceValuesImpl(const char* functionName, const char* patternName, int offset,
+                                    int* size, double* forceTimes, double* forceValues) {
   return runPatternArrayQuery(
       functionName, patternName, offset, size, forceTimes, forceValues, true,
       [&](const CallText& call, Pattern& pattern, int capacity) {
@@ -117,20 +114,19 @@ int TAVRO_getPatternForceValueImpl(const char* functionName, const char* pattern
   });
 }
 
-int TAVRO_getPatternInterpolatedForceValueImpl(const char* functionName,
-                                               const char* patternName, double time,
-                                               double* forceValue) {
-  return runPatternValueQuery(functionName, patternName, time, "forceValue", forceValue,
-                              [&](Pattern& pattern) {
-    // Cut toward zero to whole nanoseconds, without the 10 ns grid. A value that is not a
-    // number or has no int64 nanoseconds is outside every pattern.
-    double nanoseconds = time * 1e9;
-    if (!(std::fabs(nanoseconds) < 9223372036854775808.0)) {
-      double length = static_cast<double>(pattern.getLength()) / 1e9;
-      throw IllegalParameterException("time", time, 0.0, length);
-    }
-    *forceValue = pattern.getInterpolatedForceValue(static_cast<int64_t>(nanoseconds));
-  });
+int TAVRO_getPatternInterpolatedForceValueImpl(const char* functionName, const char* patternName,
+                                               double time, double* forceValue) {
+  return runPatternValueQuery(
+      functionName, patternName, time, "forceValue", forceValue, [&](Pattern& pattern) {
+        // Cut toward zero to whole nanoseconds, without the 10 ns grid. A value that is not a
+        // number or has no int64 nanoseconds is outside every pattern.
+        double nanoseconds = time * 1e9;
+        if (!(std::fabs(nanoseconds) < 9223372036854775808.0)) {
+          double length = static_cast<double>(pattern.getLength()) / 1e9;
+          throw IllegalParameterException("time", time, 0.0, length);
+        }
+        *forceValue = pattern.getInterpolatedForceValue(static_cast<int64_t>(nanoseconds));
+      });
 }
 
 int TAVRO_getPatternMeasureTimeSizeImpl(const char* functionName, const char* patternName,
@@ -139,8 +135,8 @@ int TAVRO_getPatternMeasureTimeSizeImpl(const char* functionName, const char* pa
                              [](Pattern& pattern) { return pattern.getMeasureTimeSize(); });
 }
 
-int TAVRO_getPatternMeasureTimesImpl(const char* functionName, const char* patternName,
-                                     int offset, int* size, double* measureTimes) {
+int TAVRO_getPatternMeasureTimesImpl(const char* functionName, const char* patternName, int offset,
+                                     int* size, double* measureTimes) {
   return runPatternArrayQuery(
       functionName, patternName, offset, size, measureTimes, nullptr, false,
       [&](const CallText& call, Pattern& pattern, int capacity) {

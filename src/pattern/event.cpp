@@ -45,8 +45,7 @@ std::unique_ptr<Event> cloneEvent(const Event& event) {
     return std::make_unique<RangeEvent>(static_cast<const RangeEvent&>(event));
   }
   if (type == TriggerOutEvent::getStaticType()) {
-    return std::make_unique<TriggerOutEvent>(event.getName(), event.getTime(),
-                                             event.getDuration());
+    return std::make_unique<TriggerOutEvent>(event.getName(), event.getTime(), event.getDuration());
   }
   return nullptr;
 }

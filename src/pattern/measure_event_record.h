@@ -11,8 +11,8 @@ namespace tavro {
 // first value in the pattern's series of measurement values. The row holds copies, not the
 // event, so it stays readable after the event is gone (until the table is rebuilt).
 struct MeasureEventRecord {
-  MeasureEventRecord(int32_t firstValueIndex, int64_t start, int32_t eventIndex,
-                     int32_t occurrence, const MeasurementEvent& event);
+  MeasureEventRecord(int32_t firstValueIndex, int64_t start, int32_t eventIndex, int32_t occurrence,
+                     const MeasurementEvent& event);
 
   // The number of values the event delivers: measurementPoints, or measurementPoints times
   // the averagingTime / 5 samples of each window with raw data. An event of fewer than one

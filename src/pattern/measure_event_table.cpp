@@ -9,9 +9,8 @@
 
 namespace tavro {
 
-MeasureEventRecord::MeasureEventRecord(int32_t firstValueIndex, int64_t start,
-                                       int32_t eventIndex, int32_t occurrence,
-                                       const MeasurementEvent& event)
+MeasureEventRecord::MeasureEventRecord(int32_t firstValueIndex, int64_t start, int32_t eventIndex,
+                                       int32_t occurrence, const MeasurementEvent& event)
     : firstValueIndex(firstValueIndex),
       start(start),
       eventIndex(eventIndex),
@@ -52,14 +51,12 @@ void Pattern::compileMeasureEvents() {
     inside.push_back(static_cast<const MeasurementEvent*>(event.get()));
   }
   // In start order; of several events with one start time the first one set stays.
-  std::stable_sort(inside.begin(), inside.end(), [](const Event* a, const Event* b) {
-    return a->getTime() < b->getTime();
-  });
-  inside.erase(std::unique(inside.begin(), inside.end(),
-                           [](const Event* a, const Event* b) {
-                             return a->getTime() == b->getTime();
-                           }),
-               inside.end());
+  std::stable_sort(inside.begin(), inside.end(),
+                   [](const Event* a, const Event* b) { return a->getTime() < b->getTime(); });
+  inside.erase(
+      std::unique(inside.begin(), inside.end(),
+                  [](const Event* a, const Event* b) { return a->getTime() == b->getTime(); }),
+      inside.end());
 
   // Built aside, so that a refused table leaves the previous state untouched.
   std::vector<MeasureEventRecord> table;
@@ -115,7 +112,8 @@ double Pattern::getMeasureTime(int valueIndex) {
 void Pattern::getMeasureTimes(int offset, int* size, double* times) {
   refreshMeasureEventTable();
   int count = measureValueCount;
-  if (offset < 0 || offset >= count) throw IllegalParameterException("offset", offset, 0, count - 1);
+  if (offset < 0 || offset >= count)
+    throw IllegalParameterException("offset", offset, 0, count - 1);
   if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
   if (static_cast<int64_t>(offset) + *size > count) *size = count - offset;
   const MeasureEventRecord* row = &findMeasureEventRecord(offset);

@@ -126,8 +126,7 @@ class Pattern {
     if (!measureEventTableValid) compileMeasureEvents();
   }
   template <class Point>
-  void fillForcePoints(int offset, int* size, const char* sizeName, double* out,
-                       Point point) const;
+  void fillForcePoints(int offset, int* size, const char* sizeName, double* out, Point point) const;
   void cloneEventsOf(const Pattern& other);
 
   std::string name;

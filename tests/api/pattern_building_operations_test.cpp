@@ -178,8 +178,8 @@ TEST_F(PatternBuildingTest, RoundingsWarnUnderTheElementNameAndCanEndTheCall) {
   TAVRO_treatWarningsAsErrors(TAVRO_WARNING_LEVEL_3);
   const double times[] = {1e-7, 1.04e-7};
   EXPECT_EQ(TAVRO_setVectors("p", times, voltages, 2), -7);
-  EXPECT_EQ(watch.newErrors(), "-7: Error in TAVRO_setVectors(\"p\", " + pointerText(times) +
-                                   ", " + pointerText(voltages) +
+  EXPECT_EQ(watch.newErrors(), "-7: Error in TAVRO_setVectors(\"p\", " + pointerText(times) + ", " +
+                                   pointerText(voltages) +
                                    ", 2);\n\t1003: times[i] = 0.0000001040 was rounded to "
                                    "0.0000001000.\n");
   EXPECT_EQ(points("p"), (Points{{0, 0}, {30, 1000000}, {40, 2000000}, {100, 1000000}}));

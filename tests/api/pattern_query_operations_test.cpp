@@ -142,23 +142,27 @@ TEST_F(PatternQueryTest, ArrayRefusalsAndWhatTheyLeave) {
             "-1: Error in TAVRO_getPatternForceValues(\"p\", 0, " + sizeText + "(0), " +
                 pointerText(times) + ", " + pointerText(values) +
                 ");\n\t*size = 0 must be greater than 0.\n"
-                "-10: Error in TAVRO_getPatternForceValues(\"none\", 0, " + sizeText + "(3), " +
-                pointerText(times) + ", " + pointerText(values) +
+                "-10: Error in TAVRO_getPatternForceValues(\"none\", 0, " +
+                sizeText + "(3), " + pointerText(times) + ", " + pointerText(values) +
                 ");\n\tPattern \"none\" is not found.\n"
-                "-1: Error in TAVRO_getPatternForceValues(\"p\", 4, " + sizeText + "(3), " +
-                pointerText(times) + ", " + pointerText(values) +
+                "-1: Error in TAVRO_getPatternForceValues(\"p\", 4, " +
+                sizeText + "(3), " + pointerText(times) + ", " + pointerText(values) +
                 ");\n\toffset = 4 is invalid. The value must be 0 <= offset <= 3.\n"
-                "-7: Error in TAVRO_getPatternForceValues(\"p\", 0, " + sizeText + "(3), " +
-                kNull + ", " + pointerText(values) + ");\n\tforceTimes = " + kNull +
+                "-7: Error in TAVRO_getPatternForceValues(\"p\", 0, " +
+                sizeText + "(3), " + kNull + ", " + pointerText(values) +
+                ");\n\tforceTimes = " + kNull +
                 " is an illegal pointer.\n"
-                "-7: Error in TAVRO_getPatternMeasureTimes\n\tsize = " + kNull +
+                "-7: Error in TAVRO_getPatternMeasureTimes\n\tsize = " +
+                kNull +
                 " is an illegal pointer.\n"
-                "-7: Error in Vk_getptmetims(\"m\", 0, " + sizeText + "(2), " + kNull +
-                ");\n\tmeasureTimes = " + kNull + " is an illegal pointer.\n"
+                "-7: Error in Vk_getptmetims(\"m\", 0, " +
+                sizeText + "(2), " + kNull + ");\n\tmeasureTimes = " + kNull +
+                " is an illegal pointer.\n"
                 "-10: Error in TAVRO_getPatternForceValueSize(\"none\", " +
-                pointerText(&sizeOut) + ");\n\tPattern \"none\" is not found.\n"
-                "-2: Error in TAVRO_getPatternMeasureTimeSize\n\tpatternName = " + kNull +
-                " is an illegal pointer.\n");
+                pointerText(&sizeOut) +
+                ");\n\tPattern \"none\" is not found.\n"
+                "-2: Error in TAVRO_getPatternMeasureTimeSize\n\tpatternName = " +
+                kNull + " is an illegal pointer.\n");
 }
 
 TEST_F(PatternQueryTest, Interpolation) {
@@ -183,11 +187,12 @@ TEST_F(PatternQueryTest, Interpolation) {
   double value = 0.0;
   EXPECT_EQ(TAVRO_getPatternInterpolatedForceValue("p", 5e-8, &value), -1);
   std::string errors = watch.newErrors();
-  EXPECT_NE(errors.find("-1: Error in TAVRO_getPatternInterpolatedForceValue(\"p\", 0.0000000500, " +
-                        pointerText(&value) +
-                        ");\n\ttime = 0.0000000500 is invalid. The value must be 0.0000000000 <= "
-                        "time <= 0.0000000400.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find("-1: Error in TAVRO_getPatternInterpolatedForceValue(\"p\", 0.0000000500, " +
+                  pointerText(&value) +
+                  ");\n\ttime = 0.0000000500 is invalid. The value must be 0.0000000000 <= "
+                  "time <= 0.0000000400.\n"),
+      std::string::npos)
       << errors;
   EXPECT_NE(errors.find("\ttime = 9300000000.0000000000 is invalid."), std::string::npos);
   EXPECT_EQ(TAVRO_getPatternInterpolatedForceValue("p", 0.0, nullptr), -7);
@@ -228,7 +233,8 @@ TEST_F(PatternQueryTest, MeasurementTimes) {
   const std::string expected = "\toffset = 0 is invalid. The value must be 0 <= offset <= -1.\n";
   EXPECT_EQ(watch.newErrors(), "-1: Error in TAVRO_getPatternMeasureTimes(\"p\", 0, " +
                                    pointerText(&size) + "(1), " + pointerText(times) + ");\n" +
-                                   expected + "-1: Error in TAVRO_getPatternMeasureTime(\"p\", 0, " +
+                                   expected +
+                                   "-1: Error in TAVRO_getPatternMeasureTime(\"p\", 0, " +
                                    pointerText(&time) + ");\n" + expected);
 }
 

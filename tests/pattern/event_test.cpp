@@ -1,4 +1,6 @@
 // Vectors, the event kinds, their copies and the measurement-event factory.
+#include "pattern/event.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 #include "engine/call_text.h"
 #include "engine/exception.h"
-#include "pattern/event.h"
 #include "pattern/vector.h"
 
 namespace tavro {
@@ -20,8 +21,8 @@ TEST(EventTest, MeasurementDurations) {
     int64_t averaging;
     int64_t duration;
   } cases[] = {
-      {1, 1000, 0, 10},     {1, 1000, 100, 100}, {3, 1000, 0, 2010},
-      {0, 1000, 0, -990},   {0, 10, 0, 0},       {-1, 10, 20, 0},
+      {1, 1000, 0, 10},   {1, 1000, 100, 100}, {3, 1000, 0, 2010},
+      {0, 1000, 0, -990}, {0, 10, 0, 0},       {-1, 10, 20, 0},
   };
   for (const Case& c : cases) {
     MeasurementEvent event("m", 0, c.points, c.interval, c.averaging, 0);
@@ -33,9 +34,9 @@ TEST(EventTest, DurationsBeyondTheInt64RangeSaturate) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   EXPECT_EQ(MeasurementEvent("m", 0, 1000, kMax / 10, 0, 0).getDuration(), kMax);
-  EXPECT_EQ(MeasurementEvent("m", 0, std::numeric_limits<int32_t>::min(), kMax / 10, 0, 0)
-                .getDuration(),
-            kMin + 10);
+  EXPECT_EQ(
+      MeasurementEvent("m", 0, std::numeric_limits<int32_t>::min(), kMax / 10, 0, 0).getDuration(),
+      kMin + 10);
   MeasurementEvent late("m", kMax - 5, 1, 10, 100, 0);
   EXPECT_EQ(getEventEnd(late), kMax);
   TriggerOutEvent trigger("t", 100, kMax);

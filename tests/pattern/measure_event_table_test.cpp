@@ -152,10 +152,10 @@ TEST(MeasureEventTableTest, ArrayReadLimits) {
 TEST(MeasureEventTableTest, EventsWithoutPointsDeliverNoValues) {
   Pattern pattern("p", 0);
   pattern.addVector(1000, 0);
-  addMeasurement(pattern, "a", 0, 2, 10, 0, 0);     // values 0, 1
-  addMeasurement(pattern, "none", 100, 0, 10, 0, 0);  // duration 0: kept, no values
-  addMeasurement(pattern, "neg", 200, -1, 10, 20, 1); // duration 0: kept, no values
-  addMeasurement(pattern, "b", 300, 3, 10, 0, 0);   // values 2, 3, 4
+  addMeasurement(pattern, "a", 0, 2, 10, 0, 0);        // values 0, 1
+  addMeasurement(pattern, "none", 100, 0, 10, 0, 0);   // duration 0: kept, no values
+  addMeasurement(pattern, "neg", 200, -1, 10, 20, 1);  // duration 0: kept, no values
+  addMeasurement(pattern, "b", 300, 3, 10, 0, 0);      // values 2, 3, 4
   EXPECT_EQ(pattern.getMeasureEventSize(), 4);
   EXPECT_EQ(pattern.getMeasureTimeSize(), 5);
   expectTimes(allTimesInNs(pattern), {0, 10, 300, 310, 320});

@@ -1,5 +1,7 @@
 // The pattern: vectors and force points, setVector, interpolation, event placement,
 // checkEvent, change notification, the compiled-form cache, copy and assignment.
+#include "pattern/pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "engine/exception.h"
 #include "engine/string_stream.h"
 #include "pattern/event.h"
-#include "pattern/pattern.h"
 
 namespace tavro {
 namespace {
@@ -110,9 +111,8 @@ TEST(PatternTest, ForcePointArrays) {
   size = 0;
   EXPECT_EQ(messageOf<IllegalParameterException>([&] { pattern.getForceTimes(0, &size, times); }),
             "*size = 0 must be greater than or equal to 1.");
-  EXPECT_EQ(
-      messageOf<IllegalParameterException>([&] { pattern.getForceValues(0, &size, values); }),
-      "size = 0 must be greater than or equal to 1.");
+  EXPECT_EQ(messageOf<IllegalParameterException>([&] { pattern.getForceValues(0, &size, values); }),
+            "size = 0 must be greater than or equal to 1.");
 }
 
 TEST(PatternTest, FindVectorIndex) {
@@ -124,9 +124,9 @@ TEST(PatternTest, FindVectorIndex) {
     bool atVector;
     bool onVector;
   } cases[] = {
-      {-1, -1, false, false}, {0, 0, false, true},  {5, 0, false, true}, {10, 0, true, true},
-      {11, 1, false, true},   {30, 1, true, true},  {35, 2, false, true}, {40, 2, true, true},
-      {41, -1, false, false},
+      {-1, -1, false, false}, {0, 0, false, true},  {5, 0, false, true},
+      {10, 0, true, true},    {11, 1, false, true}, {30, 1, true, true},
+      {35, 2, false, true},   {40, 2, true, true},  {41, -1, false, false},
   };
   for (const Case& c : cases) {
     int index;
