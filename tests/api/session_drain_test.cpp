@@ -116,7 +116,9 @@ TEST_F(SessionDrainTest, VisaFailuresOfAnExchangeAreIoErrorsAndReleaseTheLock) {
     tavsim_clearFaults();
     EXPECT_EQ(watch.newErrors(), errorEntry(c.code, "TAVRO_initialize();", c.message));
     // A lock that VISA refused to release stays with the session until it closes.
-    if (c.function != TAVSIM_VI_UNLOCK) EXPECT_EQ(tavsim_lockDepth(), 0) << c.message;
+    if (c.function != TAVSIM_VI_UNLOCK) {
+      EXPECT_EQ(tavsim_lockDepth(), 0) << c.message;
+    }
   }
   EXPECT_EQ(TAVRO_initialize(), 0);
 }
