@@ -5,16 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "channel/stopwatch.h"
 #include "engine/exception.h"
 #include "io/io_lock.h"
+#include "io/ready_wait.h"
 #include "io/reply_format.h"
 #include "io/visa.h"
 
 namespace tavro {
 namespace {
 
-constexpr uint16_t kReadyBit = 0x10;
 constexpr char kIdentity[] = "Tolvexa Technologies,H9020M,";
 constexpr char kFrontEnd[] = "TerraBench:";
 constexpr double kSelfTestSeconds = 600.0;
@@ -60,16 +59,7 @@ void Command::exchange(Body body) {
 
 void Command::waitUntilReady() {
   try {
-    const double limit = io->getTimeout();
-    Stopwatch watch;
-    watch.start();
-    uint16_t statusByte = 0;
-    while (!(statusByte & kReadyBit)) {
-      if (watch.getElapsedTime() > limit) {
-        throw IOException(limit, statusByte, kReadyBit, io->getAddress());
-      }
-      io->readStatusByte(&statusByte);
-    }
+    waitForReadyBit(*io, io->getTimeout());
   } catch (const IOException& error) {
     throw CommandException(error.getMessage());
   }

@@ -3,16 +3,15 @@
 #include <cstring>
 #include <utility>
 
-#include "channel/stopwatch.h"
 #include "engine/exception.h"
 #include "io/io_lock.h"
+#include "io/ready_wait.h"
 #include "io/reply_format.h"
 #include "io/toggle_guard.h"
 
 namespace tavro {
 namespace {
 
-constexpr uint16_t kReadyBit = 0x10;
 constexpr uint16_t kErrorBit = 0x20;
 constexpr char kAlias[] = "PnH9020M";
 constexpr ViUInt32 kIoTimeoutMs = 30000;
@@ -84,22 +83,9 @@ void VISA::setTimeout(double seconds) {
 
 template <class Call>
 void VISA::whenReady(const char* functionName, Call call) {
-  // Each pass costs one status-byte read and one counter read; nothing is built or allocated
-  // unless the wait fails.
-  Stopwatch watch;
-  watch.start();
-  uint16_t statusByte = 0;
-  for (;;) {
-    if (statusByte & kReadyBit) {
-      ViStatus status = call();
-      if (status < 0) throw IOException(functionName, status);
-      return;
-    }
-    if (watch.getElapsedTime() > timeout) {
-      throw IOException(timeout, statusByte, kReadyBit, address.c_str());
-    }
-    readStatusByte(&statusByte);
-  }
+  waitForReadyBit(*this, timeout);
+  ViStatus status = call();
+  if (status < 0) throw IOException(functionName, status);
 }
 
 void VISA::printf(const char* format, ...) {
