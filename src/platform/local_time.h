@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 namespace tavro::platform {
 
 // Calendar fields of the current local time.
@@ -13,5 +15,8 @@ struct LocalTime {
 };
 
 LocalTime localTimeNow();
+
+// The thread-safe form of localtime that the platform offers.
+void toLocalTime(std::time_t time, std::tm& fields);
 
 }  // namespace tavro::platform

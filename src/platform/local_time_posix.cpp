@@ -1,15 +1,7 @@
-#include <ctime>
-
 #include "platform/local_time.h"
 
 namespace tavro::platform {
 
-LocalTime localTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm fields{};
-  localtime_r(&now, &fields);
-  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
-          fields.tm_hour,        fields.tm_min,     fields.tm_sec};
-}
+void toLocalTime(std::time_t time, std::tm& fields) { localtime_r(&time, &fields); }
 
 }  // namespace tavro::platform

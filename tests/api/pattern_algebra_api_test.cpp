@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/pointer_text.h"
 #include "support/queue_watch.h"
 #include "tavro.h"
 
 namespace {
 
-const std::string kNull = "0000000000000000";
 
 // The engine is shared by the whole test program: every pattern name here starts with "alg.".
 class PatternAlgebraApiTest : public ::testing::Test {

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/pointer_text.h"
 #include "support/queue_watch.h"
 #include "tavro.h"
 
 namespace {
-
-std::string pointerText(const void* p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%016llX",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
-  return text;
-}
-
-const std::string kNull = "0000000000000000";
 
 // Starts every test from an empty engine; the watch is built after the clear.
 struct Cleared {

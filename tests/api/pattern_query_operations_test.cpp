@@ -7,19 +7,12 @@
 #include <limits>
 #include <string>
 
+#include "support/pointer_text.h"
 #include "support/queue_watch.h"
 #include "tavro.h"
 
 namespace {
 
-std::string pointerText(const void* p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%016llX",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
-  return text;
-}
-
-const std::string kNull = "0000000000000000";
 const double kLowest = -DBL_MAX;
 
 struct Cleared {
