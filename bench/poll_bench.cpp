@@ -68,7 +68,12 @@ void barePolling(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(visaStatusWait)->Arg(1)->Arg(16)->Arg(256);
-BENCHMARK(barePolling)->Arg(1)->Arg(16)->Arg(256);
+// Each pair side by side, the longest wait last.
+BENCHMARK(visaStatusWait)->Arg(1);
+BENCHMARK(barePolling)->Arg(1);
+BENCHMARK(visaStatusWait)->Arg(16);
+BENCHMARK(barePolling)->Arg(16);
+BENCHMARK(visaStatusWait)->Arg(256);
+BENCHMARK(barePolling)->Arg(256);
 
 BENCHMARK_MAIN();
