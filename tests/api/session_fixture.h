@@ -2,6 +2,10 @@
 // calls the library made. The library's engine lives for the whole test program, so a test
 // that opens a session closes it again; TearDown closes one left open and checks that no VISA
 // session or lock remains.
+//
+// While a session is open, every error getter reads the instrument's error queue first, and so
+// does a QueueWatch: start a watch before queueing instrument errors or arming faults, or it
+// takes them (or trips over them) itself.
 #ifndef TAVRO_TESTS_API_SESSION_FIXTURE_H
 #define TAVRO_TESTS_API_SESSION_FIXTURE_H
 
