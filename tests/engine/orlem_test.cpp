@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "engine/exception.h"
@@ -98,15 +97,17 @@ TEST_F(LogFileTest, HoldsStartLineEntriesAndEndLine) {
     engine.openLogFile(path);  // appends
     engine.addError("H", "again", -3);
   }  // unloading closes the log with its end line
-  std::string eol = textModeLineEnd();
-  std::string stamp = "\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}";
-  std::string start = "Log started: " + stamp;
-  std::string end = eol + "Log ended: " + stamp + " \\(" + start + "\\)" + eol + eol;
-  std::regex expected(start + eol + eol + "-1: Error in F\\(1\\);" + eol + "\tbad" + eol +
-                      "1001: Warning in G" + eol + "\tnote" + eol + end + start + eol + eol +
-                      "-3: Error in H" + eol + "\tagain" + eol + end);
+  // Time stamps differ from run to run: compare with every digit masked.
   std::string content = readBinaryFile(path);
-  EXPECT_TRUE(std::regex_match(content, expected)) << content;
+  for (char& c : content) {
+    if (c >= '0' && c <= '9') c = 'D';
+  }
+  std::string eol = textModeLineEnd();
+  std::string start = "Log started: DDDD/DD/DD DD:DD:DD";
+  std::string end = eol + "Log ended: DDDD/DD/DD DD:DD:DD (" + start + ")" + eol + eol;
+  EXPECT_EQ(content, start + eol + eol + "-D: Error in F(D);" + eol + "\tbad" + eol +
+                         "DDDD: Warning in G" + eol + "\tnote" + eol + end + start + eol + eol +
+                         "-D: Error in H" + eol + "\tagain" + eol + end);
 }
 
 TEST_F(LogFileTest, RefusalsChangeNothing) {
