@@ -146,6 +146,10 @@ typedef struct TavsimTraceEntry {
    * viOpenDefaultRM: the session opened (0 on failure); viSetAttribute: the value; viLock: the
    * lock timeout in ms; otherwise 0. */
   uint64_t value;
+  /* How many identical calls in a row this entry stands for: a viReadSTB that repeats the one
+   * before it (same session, status byte, status and lock depth, as in a busy-wait) is counted
+   * here instead of adding an entry, so a long poll does not grow the trace. 1 otherwise. */
+  uint64_t repeat;
 } TavsimTraceEntry;
 
 /* ---- Lifecycle ---------------------------------------------------------------------------- */

@@ -89,7 +89,8 @@ bool Simulator::traceEntry(size_t index, TavsimTraceEntry* entry) const {
             call.session,      call.text.c_str(),
             call.text.size(),  call.reply.c_str(),
             call.reply.size(), call.status,
-            call.lockDepth,    call.value};
+            call.lockDepth,    call.value,
+            call.repeat};
   return true;
 }
 
@@ -101,6 +102,15 @@ Simulator::Call& Simulator::begin(TavsimFunction function, ViSession session) {
 ViStatus Simulator::finish(Call& call, ViStatus status) {
   call.status = status;
   call.lockDepth = call.session != VI_NULL && call.session == lockOwner_ ? lockDepth_ : 0;
+  if (call.function == TAVSIM_VI_READ_STB && trace_.size() >= 2) {
+    Call& previous = trace_[trace_.size() - 2];
+    if (previous.function == call.function && previous.session == call.session &&
+        previous.status == call.status && previous.value == call.value &&
+        previous.lockDepth == call.lockDepth) {
+      ++previous.repeat;
+      trace_.pop_back();
+    }
+  }
   return status;
 }
 

@@ -71,9 +71,12 @@ class Simulator {
     ViStatus status = VI_SUCCESS;
     uint32_t lockDepth = 0;
     uint64_t value = 0;
+    uint64_t repeat = 1;
   };
 
   Call& begin(TavsimFunction function, ViSession session);
+  // Completes the newest trace entry; `call` must not be used afterwards (a repeated poll is
+  // folded into the entry before it).
   ViStatus finish(Call& call, ViStatus status);
   // The status an armed failure makes this call return, or VI_SUCCESS.
   ViStatus injected(TavsimFunction function);

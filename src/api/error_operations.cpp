@@ -7,21 +7,6 @@ using namespace tavro;
 
 namespace {
 
-// Call text of an operation whose only argument is an output pointer.
-void setPointerArgument(CallText& call, const void* output) {
-  call.setArguments([output](StringStream& text) { text << "(" << Pointer(output) << ");"; });
-}
-
-// A size query: preset the output, then store what the engine reports.
-template <class Query>
-int runSizeQuery(const char* functionName, int* size, Query query) {
-  return runOperation(functionName, [&](CallText& call) {
-    setPointerArgument(call, size);
-    presetOutput("size", size);
-    *size = query(getEngine());
-  });
-}
-
 // A text handed out through a caller buffer of *size characters (plus the zero byte).
 template <class Fetch>
 int runTextQuery(const char* functionName, const char* bufferName, char* buffer, int* size,

@@ -56,6 +56,21 @@ void presetOutput(const char* name, char* buffer);
 void presetOutput(const char* name, int* value);
 void presetOutput(const char* name, double* value);
 
+// Call text of an operation whose only argument is an output pointer: "(<pointer>);".
+inline void setPointerArgument(CallText& call, const void* output) {
+  call.setArguments([output](StringStream& text) { text << "(" << Pointer(output) << ");"; });
+}
+
+// A size query: the call text, the preset of *size, then what query(engine) reports.
+template <class Query>
+int runSizeQuery(const char* functionName, int* size, Query query) {
+  return runOperation(functionName, [&](CallText& call) {
+    setPointerArgument(call, size);
+    presetOutput("size", size);
+    *size = query(getEngine());
+  });
+}
+
 // Warning routines. Each composes its text only when the engine will queue or raise it, and
 // lets a warning raised as an error pass.
 void warnNotFullyFilled(const CallText& call, const char* array, int offsetPlusSize, int total);

@@ -81,11 +81,8 @@ int TAVRO_doSelfTestImpl(const char* functionName, int* result, char* detail, in
 }
 
 int TAVRO_getChannelIdSizeImpl(const char* functionName, int* size) {
-  return runOperation(functionName, [&](CallText& call) {
-    call.setArguments([size](StringStream& text) { text << "(" << Pointer(size) << ");"; });
-    presetOutput("size", size);
-    *size = getEngine().getChannelIdSize();
-  });
+  return runSizeQuery(functionName, size,
+                      [](ORLEM& engine) { return engine.getChannelIdSize(); });
 }
 
 int TAVRO_getChannelIdsImpl(const char* functionName, int* channelIds, int* size) {

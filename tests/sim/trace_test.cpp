@@ -40,6 +40,19 @@ TEST_F(TraceTest, OpeningIsTraced) {
   EXPECT_EQ(tavsim_traceEntry(2, &entry), -1);
 }
 
+TEST_F(TraceTest, RepeatedPollsShareOneEntry) {
+  ASSERT_EQ(tavsim_setBusy(TAVSIM_BUSY_NOW, nullptr, 3, 0.0), 0);
+  tavsim_clearTrace();
+  ViUInt16 byte = 0;
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(viReadSTB(vi_, &byte), VI_SUCCESS);
+  std::vector<TavsimTraceEntry> entries = trace();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].value, 0u);
+  EXPECT_EQ(entries[0].repeat, 3u);
+  EXPECT_EQ(entries[1].value, 0x10u);
+  EXPECT_EQ(entries[1].repeat, 2u);
+}
+
 TEST_F(TraceTest, AnExchangeIsTracedCallByCall) {
   tavsim_clearTrace();
   ViUInt16 byte = 0;
