@@ -92,9 +92,6 @@ class ORLEM {
     addWarning(call.str(), compose(), level);
   }
 
-  // Whether a warning of this level would be queued or thrown rather than dropped.
-  bool isWarningRecorded(int level) const { return level <= treatLevel || level <= warnLevel; }
-
   // Length of the next unread error entry, 0 when none is left.
   int getErrorSize();
   // The next unread error entry (consumed), or an empty text when none is left.
