@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/argument_checks.h"
-#include "engine/call_text.h"
+#include "core/argument_checks.h"
+#include "core/call_text.h"
 #include "engine/orlem.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"

@@ -1,7 +1,7 @@
 #include "api/error_operations.h"
 
 #include "api/frame.h"
-#include "engine/argument_checks.h"
+#include "core/argument_checks.h"
 
 using namespace tavro;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/argument_checks.h"
-#include "engine/string_stream.h"
+#include "core/argument_checks.h"
+#include "core/string_stream.h"
 
 namespace tavro {
 namespace {

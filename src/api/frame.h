@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "engine/call_text.h"
-#include "engine/exception.h"
+#include "core/call_text.h"
+#include "core/exception.h"
 #include "engine/orlem.h"
 
 namespace tavro {

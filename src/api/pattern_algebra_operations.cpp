@@ -1,5 +1,7 @@
 #include "api/pattern_algebra_operations.h"
 
+#include <initializer_list>
+
 #include "api/frame.h"
 #include "pattern/pattern_algebra.h"
 
@@ -7,18 +9,20 @@ using namespace tavro;
 
 namespace {
 
-// Builds the result with a fresh message stream and reports what it collected.
+// Builds the result with a fresh message stream, stores it, and then reports what the build
+// collected.
 template <class Build>
-void buildReportingMessages(const CallText& call, Build build) {
+void buildReportingMessages(const CallText& call, std::initializer_list<Pattern*> sources,
+                            Build build) {
   StringStream messages;
-  build(&messages);
+  getEngine().storePattern(build(&messages), sources);
   if (!messages.str().empty()) warnMessages(call, messages.str());
 }
 
 // The frame shared by the two operations on one source and two doubles.
 template <class Algebra>
-int runOneSourceOperation(const char* functionName, const char* patternName,
-                          const char* pattern1, double first, double second, Algebra algebra) {
+int runOneSourceOperation(const char* functionName, const char* patternName, const char* pattern1,
+                          double first, double second, Algebra algebra) {
   return runOperation(functionName, [&](CallText& call) {
     checkPointer("patternName", patternName);
     checkPointer("pattern1", pattern1);
@@ -27,8 +31,8 @@ int runOneSourceOperation(const char* functionName, const char* patternName,
            << ");";
     });
     Pattern& source = getEngine().getPattern(pattern1);
-    buildReportingMessages(call, [&](StringStream* messages) {
-      algebra(patternName, source, first, second, messages);
+    buildReportingMessages(call, {&source}, [&](StringStream* messages) {
+      return algebra(patternName, source, first, second, messages);
     });
   });
 }
@@ -42,14 +46,14 @@ int TAVRO_createMergedPatternImpl(const char* functionName, const char* patternN
     checkPointer("pattern1", pattern1);
     checkPointer("pattern2", pattern2);
     call.setArguments([patternName, pattern1, pattern2, axis](StringStream& text) {
-      text << "(\"" << patternName << "\", \"" << pattern1 << "\", \"" << pattern2 << "\", "
-           << axis << ");";
+      text << "(\"" << patternName << "\", \"" << pattern1 << "\", \"" << pattern2 << "\", " << axis
+           << ");";
     });
     ORLEM& engine = getEngine();
     Pattern& p1 = engine.getPattern(pattern1);
     Pattern& p2 = engine.getPattern(pattern2);
-    buildReportingMessages(call, [&](StringStream* messages) {
-      createMergedPattern(patternName, p1, p2, axis, messages);
+    buildReportingMessages(call, {&p1, &p2}, [&](StringStream* messages) {
+      return createMergedPattern(patternName, p1, p2, axis, messages);
     });
   });
 }

@@ -2,7 +2,7 @@
 
 #include "api/frame.h"
 #include "api/pattern_operations.h"
-#include "engine/argument_checks.h"
+#include "core/argument_checks.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
 

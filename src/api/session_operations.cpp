@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/frame.h"
-#include "engine/argument_checks.h"
+#include "core/argument_checks.h"
 
 using namespace tavro;
 

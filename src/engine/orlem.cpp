@@ -1,45 +1,17 @@
 #include "engine/orlem.h"
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 
-#include "engine/exception.h"
-#include "engine/string_stream.h"
+#include "core/exception.h"
+#include "core/string_stream.h"
 #include "io/command.h"
-#include "platform/local_time.h"
 
 namespace tavro {
-namespace {
-
-// Summary sizes are ints at the interface; a queue that outgrows them stays at the maximum.
-void addLength(int& total, std::size_t length) {
-  if (length >= static_cast<std::size_t>(INT_MAX - total)) {
-    total = INT_MAX;
-  } else {
-    total += static_cast<int>(length);
-  }
-}
-
-std::string entry(int code, const char* kind, const std::string& callText,
-                  const std::string& message) {
-  StringStream text;
-  text << code << kind << callText << "\n\t" << message << "\n";
-  return text.take();
-}
-
-}  // namespace
-
 ORLEM::~ORLEM() {
   // The session ends first: deleting the command closes its VISA sessions.
   command.reset();
-  if (log) {
-    try {
-      closeLogFile();
-    } catch (...) {
-      // Unloading must not end the host process; a log that cannot be closed is given up.
-    }
-  }
+  queues.closeLogFileQuietly();
 }
 
 Pattern& ORLEM::createPattern(const std::string& name, int32_t initialVoltage) {
@@ -63,18 +35,23 @@ Pattern& ORLEM::getPatternAt(int index) {
   return std::next(patterns.begin(), index)->second;
 }
 
+void ORLEM::storePattern(const Pattern& result, std::initializer_list<Pattern*> sources) {
+  const std::string name = result.getName();
+  for (Pattern* source : sources) {
+    if (source->getName() == name) {
+      *source = result;
+      return;
+    }
+  }
+  createPattern(name, result.getInitialVoltage()) = result;
+}
+
 void ORLEM::clear() {
   patterns.clear();
   idsLoaded = false;
   channelIds.clear();
   moduleSlots.clear();
-  errors.clear();
-  errorSummarySize = 0;
-  errorReadIndex = 0;
-  warnings.clear();
-  warningSummarySize = 0;
-  warnLevel = 2;
-  treatLevel = 0;
+  queues.clear();
 }
 
 ICommand& ORLEM::getCommand() {
@@ -95,9 +72,8 @@ void ORLEM::collectPendingErrors(std::string& pending) {
 
 void ORLEM::openSession(std::string address, std::string& pending) {
   if (command) {
-    throw IllegalContextException(
-        "A session has already been opened by TAVRO_openSession(\"" +
-        std::string(command->getAddress()) + "\").");
+    throw IllegalContextException("A session has already been opened by TAVRO_openSession(\"" +
+                                  std::string(command->getAddress()) + "\").");
   }
   command = createCommand(address);
   std::string collected;
@@ -171,103 +147,24 @@ void ORLEM::getChannelIds(int* ids, int& count) {
   count = copied;
 }
 
-void ORLEM::print(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
-  if (log) {
-    std::fputs(text.c_str(), log);
-    std::fflush(log);
-  }
-}
-
-void ORLEM::addError(const std::string& callText, const std::string& message, int code) {
-  std::string text = entry(code, ": Error in ", callText, message);
-  errors.push_back(text);
-  addLength(errorSummarySize, text.size());
-  print(text);
-}
-
-void ORLEM::addWarning(const std::string& callText, const std::string& message, int level) {
-  if (level <= treatLevel) {
-    StringStream text;
-    text << 1000 + level << ": " << message;
-    throw GeneralException(text.take());
-  }
-  if (level > warnLevel) return;
-  std::string text = entry(1000 + level, ": Warning in ", callText, message);
-  warnings.push_back(text);
-  addLength(warningSummarySize, text.size());
-  print(text);
-}
-
 int ORLEM::getErrorSize() {
   readInstrumentErrors();
-  if (errorReadIndex < 0 || static_cast<std::size_t>(errorReadIndex) >= errors.size()) return 0;
-  return static_cast<int>(errors[errorReadIndex].size());
+  return queues.getErrorSize();
 }
 
 void ORLEM::getError(std::string& error) {
   readInstrumentErrors();
-  error.clear();
-  if (errorReadIndex < 0 || static_cast<std::size_t>(errorReadIndex) >= errors.size()) return;
-  error = errors[errorReadIndex];
-  ++errorReadIndex;
+  queues.getError(error);
 }
 
 int ORLEM::getErrorSummarySize() {
   readInstrumentErrors();
-  return errorSummarySize;
+  return queues.getErrorSummarySize();
 }
 
 void ORLEM::getErrorSummary(std::string& summary) {
   readInstrumentErrors();
-  summary.clear();
-  for (const std::string& text : errors) summary += text;
-}
-
-void ORLEM::getWarningSummary(std::string& summary) const {
-  summary.clear();
-  for (const std::string& text : warnings) summary += text;
-}
-
-namespace {
-
-std::string stamped(const char* format, const char* tail) {
-  platform::LocalTime now = platform::localTimeNow();
-  char line[1024];
-  std::snprintf(line, sizeof line, format, now.year, now.month, now.day, now.hour, now.minute,
-                now.second, tail);
-  return line;
-}
-
-}  // namespace
-
-void ORLEM::openLogFile(const std::string& name) {
-  if (log) {
-    throw IllegalContextException("The log file \"" + logName + "\" has already been opened.");
-  }
-  if (name.empty()) throw IllegalStringException("A log file name must be specified.");
-  std::FILE* file = std::fopen(name.c_str(), "a");
-  if (!file) throw GeneralException("The log file \"" + name + "\" cannot been opened.");
-  log = file;
-  logName = name;
-  logStartLine = stamped("Log started: %04d/%02d/%02d %02d:%02d:%02d", "");
-  std::fprintf(log, "%s\n\n", logStartLine.c_str());
-  std::fflush(log);
-}
-
-void ORLEM::closeLogFile() {
-  if (!log) throw IllegalContextException("No log file has been opened by TAVRO_openLogFile.");
-  std::string endLine =
-      stamped("\nLog ended: %04d/%02d/%02d %02d:%02d:%02d (%s)\n\n", logStartLine.c_str());
-  std::fputs(endLine.c_str(), log);
-  bool closed = std::fclose(log) == 0;
-  // The stream is gone whether or not fclose succeeded, so the log counts as closed either way;
-  // a failure (the last lines could not be written) is still reported.
-  std::string name = logName;
-  log = nullptr;
-  logName.clear();
-  logStartLine.clear();
-  if (!closed) throw GeneralException("The log file \"" + name + "\" cannot be closed.");
+  queues.getErrorSummary(summary);
 }
 
 namespace {

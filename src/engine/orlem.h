@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/call_text.h"
+#include "core/call_text.h"
+#include "core/message_queues.h"
 #include "io/icommand.h"
 #include "pattern/pattern.h"
 
@@ -18,10 +20,6 @@ namespace tavro {
 // The library's single engine object: the patterns, the channels, the instrument session,
 // the error and warning queues with their two levels, and the log file.
 //
-// Error and warning entries are finished texts:
-//   "<code>: Error in <call text>\n\t<message>\n"
-//   "<1000 + level>: Warning in <call text>\n\t<message>\n"
-// Each is also written to the standard error stream and, when one is open, to the log file.
 class ORLEM {
  public:
   ORLEM() = default;
@@ -40,6 +38,10 @@ class ORLEM {
   // The pattern at a position in name order; PatternNotFoundException "Internal error occurs."
   // outside 0 .. count - 1.
   Pattern& getPatternAt(int index);
+  // Stores a built pattern (an algebra result) in place of the first of `sources` that has its
+  // name, which keeps its listeners and tells them of the change; else as a new pattern
+  // (PatternAlreadyExistsException when another pattern has the name).
+  void storePattern(const Pattern& result, std::initializer_list<Pattern*> sources);
 
   // The instrument session.
   //
@@ -76,48 +78,32 @@ class ORLEM {
   // their defaults. The log file stays open.
   void clear();
 
-  // Queues an error entry.
-  void addError(const std::string& callText, const std::string& message, int code);
-
-  // Decides a warning by its level (1 to 3): at or below the treat-as-error level it is thrown
-  // as a GeneralException "<1000 + level>: <message>"; else at or below the warning level it is
-  // queued; else it is dropped.
-  void addWarning(const std::string& callText, const std::string& message, int level);
-
-  // The same decision, with the call text and the message composed only when the warning is
-  // queued or thrown: compose() returns the message.
+  // The error and warning queues, their levels and the log file (MessageQueues); the error
+  // getters first move the instrument's pending errors into the queue.
+  MessageQueues& getMessageQueues() { return queues; }
+  void addError(const std::string& callText, const std::string& message, int code) {
+    queues.addError(callText, message, code);
+  }
+  void addWarning(const std::string& callText, const std::string& message, int level) {
+    queues.addWarning(callText, message, level);
+  }
   template <class Compose>
   void addWarning(const CallText& call, int level, Compose compose) {
-    if (level > treatLevel && level > warnLevel) return;
-    addWarning(call.str(), compose(), level);
+    queues.addWarning(call, level, compose);
   }
-
-  // Length of the next unread error entry, 0 when none is left.
   int getErrorSize();
-  // The next unread error entry (consumed), or an empty text when none is left.
   void getError(std::string& error);
   int getErrorSummarySize();
-  // All error entries in the order recorded.
   void getErrorSummary(std::string& summary);
-
-  void treatWarningsAsErrors(int level) { treatLevel = level; }
-  void setWarningLevel(int level) { warnLevel = level; }
-  int getWarningLevel() const { return warnLevel; }
-  int getWarningSummarySize() const { return warningSummarySize; }
-  void getWarningSummary(std::string& summary) const;
-
-  // Opens the log file for appending and writes its start line.
-  // IllegalContextException when one is open, IllegalStringException for an empty name,
-  // GeneralException when it cannot be opened.
-  void openLogFile(const std::string& name);
-  // Writes the end line and closes the log file. IllegalContextException when none is open,
-  // GeneralException when closing fails.
-  void closeLogFile();
+  void treatWarningsAsErrors(int level) { queues.treatWarningsAsErrors(level); }
+  void setWarningLevel(int level) { queues.setWarningLevel(level); }
+  int getWarningLevel() const { return queues.getWarningLevel(); }
+  int getWarningSummarySize() const { return queues.getWarningSummarySize(); }
+  void getWarningSummary(std::string& summary) const { queues.getWarningSummary(summary); }
+  void openLogFile(const std::string& name) { queues.openLogFile(name); }
+  void closeLogFile() { queues.closeLogFile(); }
 
  private:
-  // Writes one entry to the standard error stream and the log file.
-  void print(const std::string& entry);
-
   // Collects the instrument's pending errors, at most 257 replies.
   void collectPendingErrors(std::string& pending);
 
@@ -125,17 +111,8 @@ class ORLEM {
   bool idsLoaded = false;
   std::vector<int> channelIds;
   std::vector<int> moduleSlots;
-  std::vector<std::string> errors;
-  std::vector<std::string> warnings;
   std::unique_ptr<ICommand> command;
-  int treatLevel = 0;
-  int warnLevel = 2;
-  int errorSummarySize = 0;
-  int warningSummarySize = 0;
-  int errorReadIndex = 0;
-  std::FILE* log = nullptr;
-  std::string logName;
-  std::string logStartLine;
+  MessageQueues& queues = tavro::getMessageQueues();
 };
 
 // The engine object, built when the library is loaded and destroyed when it is unloaded.

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "io/io_lock.h"
 #include "io/ready_wait.h"
 #include "io/reply_format.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "channel/stopwatch.h"
-#include "engine/exception.h"
+#include "core/stopwatch.h"
+#include "core/exception.h"
 
 namespace tavro {
 

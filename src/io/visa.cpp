@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "io/io_lock.h"
 #include "io/ready_wait.h"
 #include "io/reply_format.h"

@@ -1,6 +1,6 @@
 #include "pattern/event.h"
 
-#include "engine/argument_checks.h"
+#include "core/argument_checks.h"
 #include "pattern/saturating.h"
 
 namespace tavro {

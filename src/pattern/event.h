@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/call_text.h"
+#include "core/call_text.h"
 
 namespace tavro {
 

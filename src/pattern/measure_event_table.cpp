@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "pattern/pattern.h"
 #include "pattern/saturating.h"
 

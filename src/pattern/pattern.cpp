@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "pattern/saturating.h"
 
 namespace tavro {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/string_stream.h"
+#include "core/string_stream.h"
 #include "pattern/event.h"
 #include "pattern/measure_event_record.h"
 #include "pattern/pattern_interfaces.h"

@@ -6,10 +6,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "engine/argument_checks.h"
-#include "engine/call_text.h"
-#include "engine/exception.h"
-#include "engine/orlem.h"
+#include "core/argument_checks.h"
+#include "core/call_text.h"
+#include "core/exception.h"
 
 namespace tavro {
 namespace {
@@ -68,18 +67,6 @@ void copyEventsShifted(const Pattern& source, int64_t shift, Pattern& result,
   }
 }
 
-// Stores the result in place of the first source that has its name, else as a new pattern.
-void storeResult(const Pattern& result, std::initializer_list<Pattern*> sources) {
-  const std::string name = result.getName();
-  for (Pattern* source : sources) {
-    if (source->getName() == name) {
-      *source = result;
-      return;
-    }
-  }
-  getEngine().createPattern(name, result.getInitialVoltage()) = result;
-}
-
 void addVoltagesOf(const Pattern& p1, const Pattern& p2, Pattern& result) {
   const bool firstIsLonger = p1.getLength() >= p2.getLength();
   const Pattern& longer = firstIsLonger ? p1 : p2;
@@ -132,11 +119,10 @@ std::unique_ptr<Event> scaleEvent(const CallText& call, const Event& event, doub
   const EventType* type = event.getType();
   if (type == MeasurementEvent::getStaticType()) {
     const auto& measurement = static_cast<const MeasurementEvent&>(event);
-    return createMeasurementEvent(call, measurement.getName(), startSeconds,
-                                  measurement.getMeasurementPoints(),
-                                  seconds(measurement.getMeasurementInterval()) * factor,
-                                  seconds(measurement.getAveragingTime()) * factor,
-                                  measurement.getRawData());
+    return createMeasurementEvent(
+        call, measurement.getName(), startSeconds, measurement.getMeasurementPoints(),
+        seconds(measurement.getMeasurementInterval()) * factor,
+        seconds(measurement.getAveragingTime()) * factor, measurement.getRawData());
   }
   if (type == TriggerOutEvent::getStaticType()) {
     int64_t duration = convertTime(call, "duration", seconds(event.getDuration()) * factor);
@@ -151,8 +137,8 @@ std::unique_ptr<Event> scaleEvent(const CallText& call, const Event& event, doub
 
 }  // namespace
 
-void createMergedPattern(const std::string& newName, Pattern& p1, Pattern& p2, int axis,
-                         StringStream* messages) {
+Pattern createMergedPattern(const std::string& newName, const Pattern& p1, const Pattern& p2,
+                            int axis, StringStream* messages) {
   checkHasVectors(p1);
   checkHasVectors(p2);
   checkRange("axis", axis, kJoinInTime, kAddVoltages);
@@ -166,8 +152,7 @@ void createMergedPattern(const std::string& newName, Pattern& p1, Pattern& p2, i
     }
     copyEventsShifted(p1, 0, result, messages);
     copyEventsShifted(p2, p1.getLength(), result, messages);
-    storeResult(result, {&p1, &p2});
-    return;
+    return result;
   }
   const CallText call("TAVRO_createMergedPattern");
   int64_t initial = static_cast<int64_t>(p1.getInitialVoltage()) + p2.getInitialVoltage();
@@ -175,11 +160,11 @@ void createMergedPattern(const std::string& newName, Pattern& p1, Pattern& p2, i
   addVoltagesOf(p1, p2, result);
   copyEventsShifted(p1, 0, result, messages);
   copyEventsShifted(p2, 0, result, messages);
-  storeResult(result, {&p1, &p2});
+  return result;
 }
 
-void createMultipliedPattern(const std::string& newName, Pattern& source, double timeFactor,
-                             double voltageFactor, StringStream* messages) {
+Pattern createMultipliedPattern(const std::string& newName, const Pattern& source,
+                                double timeFactor, double voltageFactor, StringStream* messages) {
   checkHasVectors(source);
   // Written as the message states it, so that a time factor that is not a number is refused
   // as well instead of building nothing.
@@ -205,8 +190,7 @@ void createMultipliedPattern(const std::string& newName, Pattern& source, double
   for (int step = 0; step < n; ++step) {
     int k = mirror ? n - 1 - step : step;
     const Vector& vector = source.getVector(k);
-    int64_t deltaTime =
-        convertInterval(call, "deltaTime", seconds(vector.getDeltaTime()) * factor);
+    int64_t deltaTime = convertInterval(call, "deltaTime", seconds(vector.getDeltaTime()) * factor);
     int32_t end = !mirror ? vector.getVoltage()
                   : k > 0 ? source.getVector(k - 1).getVoltage()
                           : source.getInitialVoltage();
@@ -227,11 +211,11 @@ void createMultipliedPattern(const std::string& newName, Pattern& source, double
     }
     result.setEvent(std::move(scaled), messages);
   }
-  storeResult(result, {&source});
+  return result;
 }
 
-void createOffsetPattern(const std::string& newName, Pattern& source, double timeOffset,
-                         double voltageOffset, StringStream* messages) {
+Pattern createOffsetPattern(const std::string& newName, const Pattern& source, double timeOffset,
+                            double voltageOffset, StringStream* messages) {
   checkHasVectors(source);
   const CallText call("TAVRO_createOffsetPattern");
   auto offsetVoltage = [&](double sourceVolts) {
@@ -276,7 +260,7 @@ void createOffsetPattern(const std::string& newName, Pattern& source, double tim
     copy->setTime(convertTime(call, "time", seconds(event.getTime()) + timeOffset));
     result.setEvent(std::move(copy), messages);
   }
-  storeResult(result, {&source});
+  return result;
 }
 
 }  // namespace tavro

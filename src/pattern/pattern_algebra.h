@@ -2,17 +2,16 @@
 
 #include <string>
 
-#include "engine/string_stream.h"
+#include "core/string_stream.h"
 #include "pattern/pattern.h"
 
 namespace tavro {
 
-// The pattern algebra: new waveforms built from the engine's stored patterns.
+// The pattern algebra: new waveforms built from stored patterns.
 //
-// Each operation builds its result aside, then stores it in the engine under newName: in
-// place of a source of that name (the stored pattern keeps its listeners and tells them of the
-// change) or as a new pattern (PatternAlreadyExistsException when another pattern has the
-// name). When an operation fails, nothing is stored.
+// Each operation builds its result, named newName, aside and returns it; the caller stores
+// it (in place of a source of that name, or as a new pattern). When an operation fails,
+// nothing is returned and the sources are unchanged.
 //
 // The events of the sources are carried over one by one, in list order, through
 // Pattern::setEvent; the lines about events of one kind that come to overlap go to messages.
@@ -30,22 +29,22 @@ namespace tavro {
 // the shorter source has ended, its last voltage is held. Any other axis: the range error for
 // "axis". A sum of voltages beyond ±2147.483647 V is refused with the range error for
 // "voltage", an event moved past the time range with the range error for "time".
-void createMergedPattern(const std::string& newName, Pattern& p1, Pattern& p2, int axis,
-                         StringStream* messages);
+Pattern createMergedPattern(const std::string& newName, const Pattern& p1, const Pattern& p2,
+                            int axis, StringStream* messages);
 
 // Scales durations and event times by |timeFactor| and voltages by voltageFactor; a negative
 // time factor also runs the waveform backwards in time. A factor of 0 (or a time factor that
 // is not a number) is refused with the strict lower-bound error for "|timeFactor|" or
 // "|voltageFactor|".
-void createMultipliedPattern(const std::string& newName, Pattern& source, double timeFactor,
-                             double voltageFactor, StringStream* messages);
+Pattern createMultipliedPattern(const std::string& newName, const Pattern& source,
+                                double timeFactor, double voltageFactor, StringStream* messages);
 
 // Adds voltageOffset (V) to every voltage and shifts the waveform by timeOffset (s): a
 // positive offset prepends a flat stretch at the new initial voltage, a negative one cuts the
 // beginning off, dropping the events that start before the cut. A negative offset longer than
 // the source is refused with IllegalContextException; a time offset that is not a number with
 // the range error for "timeOffset".
-void createOffsetPattern(const std::string& newName, Pattern& source, double timeOffset,
-                         double voltageOffset, StringStream* messages);
+Pattern createOffsetPattern(const std::string& newName, const Pattern& source, double timeOffset,
+                            double voltageOffset, StringStream* messages);
 
 }  // namespace tavro

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "fake_io.h"
 
 namespace tavro {

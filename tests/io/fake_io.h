@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "io/iio.h"
 
 namespace tavro {

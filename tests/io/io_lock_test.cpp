@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "fake_io.h"
 #include "io/toggle_guard.h"
 

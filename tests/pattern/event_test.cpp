@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/call_text.h"
-#include "engine/exception.h"
+#include "core/call_text.h"
+#include "core/exception.h"
 #include "pattern/vector.h"
 
 namespace tavro {

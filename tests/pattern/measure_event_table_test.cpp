@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "engine/orlem.h"
 
 namespace tavro {
@@ -116,9 +116,7 @@ TEST_F(PatternAlgebraTest, JoinInTimeAppendsTheSecondAfterTheFirst) {
   trigger(p1, "a", 0, 10);
   trigger(p2, "b", 5, 10);
   StringStream messages;
-  createMergedPattern("joined", p1, p2, 9000, &messages);
-
-  const Pattern& joined = getEngine().getPattern("joined");
+  const Pattern joined = createMergedPattern("joined", p1, p2, 9000, &messages);
   EXPECT_EQ(pointsOf(joined), (std::vector<Point>{{0, 0}, {10, 1000000}, {30, 2000000}}));
   EXPECT_EQ(joined.getLength(), 30);
   EXPECT_EQ(eventsOf(joined), (std::vector<std::string>{"T a 0 10", "T b 15 10"}));
@@ -132,17 +130,17 @@ TEST_F(PatternAlgebraTest, AddingVoltagesWalksEveryEndTimeOfBothSources) {
   const std::vector<Point> expected{{0, 1000000}, {10, 2666667}, {15, 3000000}, {20, 3000000}};
   Pattern& p1 = make("p1", 0, {{10, 1000000}, {10, 1000000}});
   Pattern& p2 = make("p2", 1000000, {{15, 2000000}});
-  createMergedPattern("sum", p1, p2, 9001, nullptr);
-  EXPECT_EQ(pointsOf(getEngine().getPattern("sum")), expected);
+  const Pattern sum = createMergedPattern("sum", p1, p2, 9001, nullptr);
+  EXPECT_EQ(pointsOf(sum), expected);
   // The longer source may come second.
-  createMergedPattern("swapped", p2, p1, 9001, nullptr);
-  EXPECT_EQ(pointsOf(getEngine().getPattern("swapped")), expected);
+  const Pattern swapped = createMergedPattern("swapped", p2, p1, 9001, nullptr);
+  EXPECT_EQ(pointsOf(swapped), expected);
 
   // Equal end times give one vector; equally long sources walk p1 as the longer.
   Pattern& p3 = make("p3", 0, {{10, 1000000}, {10, 0}});
   Pattern& p4 = make("p4", 0, {{5, 500000}, {5, 500000}, {10, 2000000}});
-  createMergedPattern("even", p3, p4, 9001, nullptr);
-  EXPECT_EQ(pointsOf(getEngine().getPattern("even")),
+  const Pattern even = createMergedPattern("even", p3, p4, 9001, nullptr);
+  EXPECT_EQ(pointsOf(even),
             (std::vector<Point>{{0, 0}, {5, 1000000}, {10, 1500000}, {20, 2000000}}));
 }
 
@@ -152,8 +150,8 @@ TEST_F(PatternAlgebraTest, AddedVoltagesKeepEventsInPlaceAndTheLaterOneWins) {
   trigger(p1, "a", 0, 20);
   trigger(p2, "b", 10, 20);
   StringStream messages;
-  createMergedPattern("sum", p1, p2, 9001, &messages);
-  EXPECT_EQ(eventsOf(getEngine().getPattern("sum")), (std::vector<std::string>{"T b 10 20"}));
+  const Pattern sum = createMergedPattern("sum", p1, p2, 9001, &messages);
+  EXPECT_EQ(eventsOf(sum), (std::vector<std::string>{"T b 10 20"}));
   EXPECT_EQ(messages.str(),
             "An event \"a\" (time = 0.0000000000, duration = 0.0000000200) is overwritten by "
             "the event \"b\" (time = 0.0000000100, duration = 0.0000000200).\n");
@@ -167,8 +165,9 @@ TEST_F(PatternAlgebraTest, MergeRefusalsComeInTheirOrderAndStoreNothing) {
   getEngine().getPattern("long").setEvent(std::make_unique<TriggerOutEvent>("t", 0, 0), nullptr);
   make("late", 0, {{10, 0}});
   trigger(getEngine().getPattern("late"), "x", 200, 10);
-  const std::string range = " is invalid. The value must be -2147.4836470000 <= voltage <= "
-                            "2147.4836470000.";
+  const std::string range =
+      " is invalid. The value must be -2147.4836470000 <= voltage <= "
+      "2147.4836470000.";
   struct Case {
     const char* p1;
     const char* p2;
@@ -179,10 +178,8 @@ TEST_F(PatternAlgebraTest, MergeRefusalsComeInTheirOrderAndStoreNothing) {
   const Case cases[] = {
       {"empty", "full", 7, -3, "The number of vectots on pattern \"empty\" = 0."},
       {"full", "empty", 7, -3, "The number of vectots on pattern \"empty\" = 0."},
-      {"full", "full", 8999, -1,
-       "axis = 8999 is invalid. The value must be 9000 <= axis <= 9001."},
-      {"full", "full", 9002, -1,
-       "axis = 9002 is invalid. The value must be 9000 <= axis <= 9001."},
+      {"full", "full", 8999, -1, "axis = 8999 is invalid. The value must be 9000 <= axis <= 9001."},
+      {"full", "full", 9002, -1, "axis = 9002 is invalid. The value must be 9000 <= axis <= 9001."},
       // 2000 V + 2000 V, first in the initial voltage, then at the end of the vectors.
       {"huge", "huge", 9001, -1, "voltage = 4000.0000000000" + range},
       // An event of the second pattern moved past the time range.
@@ -194,8 +191,8 @@ TEST_F(PatternAlgebraTest, MergeRefusalsComeInTheirOrderAndStoreNothing) {
     SCOPED_TRACE(std::string(c.p1) + " " + c.p2 + " " + std::to_string(c.axis));
     int count = getEngine().getPatternCount();
     auto [code, message] = failure([&] {
-      createMergedPattern("out", getEngine().getPattern(c.p1), getEngine().getPattern(c.p2),
-                          c.axis, nullptr);
+      createMergedPattern("out", getEngine().getPattern(c.p1), getEngine().getPattern(c.p2), c.axis,
+                          nullptr);
     });
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(message, c.message);
@@ -208,8 +205,8 @@ TEST_F(PatternAlgebraTest, MergeRefusalsComeInTheirOrderAndStoreNothing) {
   EXPECT_EQ(message, "voltage = 4000.0000000000" + range);
   // Two patterns whose lengths add up past the time range: the join refuses the vector.
   auto [longCode, longMessage] = failure([&] {
-    createMergedPattern("out", getEngine().getPattern("long"), getEngine().getPattern("long"),
-                        9000, nullptr);
+    createMergedPattern("out", getEngine().getPattern("long"), getEngine().getPattern("long"), 9000,
+                        nullptr);
   });
   EXPECT_EQ(longCode, -1);
   EXPECT_EQ(longMessage.rfind("deltaTime = 9223372036.8547763824 is invalid.", 0), 0u)
@@ -221,9 +218,7 @@ TEST_F(PatternAlgebraTest, ForwardMultiplicationScalesTimesAndVoltages) {
   source.setEvent(std::make_unique<MeasurementEvent>("m", 10, 3, 10, 20, 1), nullptr);
   source.setEvent(std::make_unique<RangeEvent>("r", 0, 4), nullptr);
   trigger(source, "t", 20, 10);
-  createMultipliedPattern("x2", source, 2.0, -1.5, nullptr);
-
-  const Pattern& result = getEngine().getPattern("x2");
+  const Pattern result = createMultipliedPattern("x2", source, 2.0, -1.5, nullptr);
   EXPECT_EQ(pointsOf(result), (std::vector<Point>{{0, -1500000}, {20, -3000000}, {60, 1500000}}));
   EXPECT_EQ(eventsOf(result), (std::vector<std::string>{
                                   "M m 20 80 points 3 every 20 avg 40 raw 1",
@@ -237,12 +232,10 @@ TEST_F(PatternAlgebraTest, NegativeTimeFactorRunsThePatternBackwards) {
   Pattern& source = make("src", 0, {{10, 1000000}, {20, 3000000}});
   trigger(source, "t", 0, 10);
   source.setEvent(std::make_unique<MeasurementEvent>("m", 10, 2, 10, 0, 0), nullptr);
-  createMultipliedPattern("back", source, -1.0, 1.0, nullptr);
-
-  const Pattern& result = getEngine().getPattern("back");
+  const Pattern result = createMultipliedPattern("back", source, -1.0, 1.0, nullptr);
   EXPECT_EQ(pointsOf(result), (std::vector<Point>{{0, 3000000}, {20, 1000000}, {30, 0}}));
-  EXPECT_EQ(eventsOf(result), (std::vector<std::string>{"T t 20 10",
-                                                        "M m 0 20 points 2 every 10 avg 0 raw 0"}));
+  EXPECT_EQ(eventsOf(result),
+            (std::vector<std::string>{"T t 20 10", "M m 0 20 points 2 every 10 avg 0 raw 0"}));
 }
 
 TEST_F(PatternAlgebraTest, MirroredEventPastTheNewEndMovesBackOnceFromTenNanoseconds) {
@@ -250,9 +243,8 @@ TEST_F(PatternAlgebraTest, MirroredEventPastTheNewEndMovesBackOnceFromTenNanosec
   // round up past that end.
   Pattern& source = make("src", 0, {{30, 0}, {30, 0}});
   source.setEvent(std::make_unique<RangeEvent>("late", 0, 1), nullptr);  // mirrored: 22.5 -> 20
-  trigger(source, "early", 0, 60);                                        // mirrored: 0, 27 -> 30
-  createMultipliedPattern("back", source, -0.45, 1.0, nullptr);
-  const Pattern& result = getEngine().getPattern("back");
+  trigger(source, "early", 0, 60);                                       // mirrored: 0, 27 -> 30
+  const Pattern result = createMultipliedPattern("back", source, -0.45, 1.0, nullptr);
   EXPECT_EQ(result.getLength(), 20);
   EXPECT_EQ(eventsOf(result), (std::vector<std::string>{"R late 10 10 index 1", "T early 0 30"}));
 }
@@ -308,7 +300,8 @@ TEST_F(PatternAlgebraTest, MultiplicationRefusesBadFactorsAndOverflowingResults)
        "deltaTime = inf is invalid. The value must be 0.0000000100 <= deltaTime" + maxTime},
       {"src", -1e30, 1.0,
        "deltaTime = 10000000000000000000000.0000000000 is invalid. The value must be "
-       "0.0000000100 <= deltaTime" + maxTime},
+       "0.0000000100 <= deltaTime" +
+           maxTime},
       // The event of 2147483647 points ends past the int64 range of ns: its mirrored start is
       // far below 0.
       {"far", -1.0, 1.0,
@@ -327,9 +320,8 @@ TEST_F(PatternAlgebraTest, MultiplicationRefusesBadFactorsAndOverflowingResults)
     EXPECT_EQ(getEngine().getPatternCount(), count);
   }
   // Each 1 s vector scaled to 9e9 s fits on its own, not both together.
-  auto [code, message] = failure([&] {
-    createMultipliedPattern("out", getEngine().getPattern("second"), 9e9, 1.0, nullptr);
-  });
+  auto [code, message] = failure(
+      [&] { createMultipliedPattern("out", getEngine().getPattern("second"), 9e9, 1.0, nullptr); });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(message.rfind("deltaTime = 9000000000.0000000000 is invalid.", 0), 0u) << message;
 }
@@ -338,8 +330,7 @@ TEST_F(PatternAlgebraTest, ForwardMultiplicationKeepsAnEventOfHugeDuration) {
   Pattern& source = make("src", 0, {{10, 0}});
   source.setEvent(std::make_unique<MeasurementEvent>("m", 0, 2147483647, 4000000000, 0, 0),
                   nullptr);
-  createMultipliedPattern("out", source, 2.0, 1.0, nullptr);
-  const Pattern& result = getEngine().getPattern("out");
+  const Pattern result = createMultipliedPattern("out", source, 2.0, 1.0, nullptr);
   ASSERT_EQ(result.getEventSize(), 1);
   // (2147483647 - 1) * 8 s does not fit in int64 ns: the duration stops at the range's end.
   EXPECT_EQ(result.getEvent(0)->getDuration(), std::numeric_limits<int64_t>::max());
@@ -349,14 +340,12 @@ TEST_F(PatternAlgebraTest, PositiveOffsetPrependsAFlatStretch) {
   Pattern& source = make("src", 0, {{10, 1000000}});
   trigger(source, "t", 0, 10);
   source.setEvent(std::make_unique<RangeEvent>("r", 10, 2), nullptr);
-  createOffsetPattern("later", source, 1e-6, 0.5, nullptr);
-  const Pattern& later = getEngine().getPattern("later");
+  const Pattern later = createOffsetPattern("later", source, 1e-6, 0.5, nullptr);
   EXPECT_EQ(pointsOf(later), (std::vector<Point>{{0, 500000}, {1000, 500000}, {1010, 1500000}}));
   EXPECT_EQ(eventsOf(later), (std::vector<std::string>{"T t 1000 10", "R r 1010 10 index 2"}));
 
-  createOffsetPattern("same", source, 0.0, -0.5, nullptr);
-  EXPECT_EQ(pointsOf(getEngine().getPattern("same")),
-            (std::vector<Point>{{0, -500000}, {10, 500000}}));
+  const Pattern same = createOffsetPattern("same", source, 0.0, -0.5, nullptr);
+  EXPECT_EQ(pointsOf(same), (std::vector<Point>{{0, -500000}, {10, 500000}}));
 }
 
 TEST_F(PatternAlgebraTest, NegativeOffsetCutsTheBeginningOff) {
@@ -364,18 +353,18 @@ TEST_F(PatternAlgebraTest, NegativeOffsetCutsTheBeginningOff) {
   trigger(source, "before", 10, 20);  // reaches past the cut, still dropped
   source.setEvent(std::make_unique<RangeEvent>("at", 20, 1), nullptr);
   source.setEvent(std::make_unique<MeasurementEvent>("after", 30, 1, 10, 0, 0), nullptr);
-  createOffsetPattern("cut", source, -20e-9, 0.0, nullptr);
-  const Pattern& cut = getEngine().getPattern("cut");
+  const Pattern cut = createOffsetPattern("cut", source, -20e-9, 0.0, nullptr);
   EXPECT_EQ(pointsOf(cut), (std::vector<Point>{{0, 2000000}, {10, 3000000}}));
-  EXPECT_EQ(eventsOf(cut), (std::vector<std::string>{
-                               "R at 0 10 index 1", "M after 10 10 points 1 every 10 avg 0 raw 0"}));
+  EXPECT_EQ(eventsOf(cut),
+            (std::vector<std::string>{"R at 0 10 index 1",
+                                      "M after 10 10 points 1 every 10 avg 0 raw 0"}));
 
-  createOffsetPattern("nothing", source, -30e-9, 0.0, nullptr);
-  EXPECT_EQ(pointsOf(getEngine().getPattern("nothing")), (std::vector<Point>{{0, 3000000}}));
+  const Pattern nothing = createOffsetPattern("nothing", source, -30e-9, 0.0, nullptr);
+  EXPECT_EQ(pointsOf(nothing), (std::vector<Point>{{0, 3000000}}));
 
   // A cut that rounds to 0 keeps the whole source.
-  createOffsetPattern("tiny", source, -1e-9, 0.0, nullptr);
-  EXPECT_EQ(pointsOf(getEngine().getPattern("tiny")), pointsOf(source));
+  const Pattern tiny = createOffsetPattern("tiny", source, -1e-9, 0.0, nullptr);
+  EXPECT_EQ(pointsOf(tiny), pointsOf(source));
   EXPECT_EQ(warnings(),
             "1003: Warning in TAVRO_createOffsetPattern\n"
             "\t-timeOffset = 0.0000000010 was rounded to 0.0000000000.\n"
@@ -423,8 +412,8 @@ TEST_F(PatternAlgebraTest, OffsetRefusesWhatItCannotBuild) {
     SCOPED_TRACE(c.message);
     int count = getEngine().getPatternCount();
     auto [code, message] = failure([&] {
-      createOffsetPattern("out", getEngine().getPattern(c.source), c.timeOffset,
-                          c.voltageOffset, nullptr);
+      createOffsetPattern("out", getEngine().getPattern(c.source), c.timeOffset, c.voltageOffset,
+                          nullptr);
     });
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(message, c.message);
@@ -442,16 +431,17 @@ TEST_F(PatternAlgebraTest, ResultReplacesASourceOfItsNameAndTellsItsListeners) {
   Pattern& other = make("other", 0, {{10, 0}});
   CountingListener listener;
   source.addListener(&listener);
-  createMultipliedPattern("src", source, 2.0, 1.0, nullptr);
+  getEngine().storePattern(createMultipliedPattern("src", source, 2.0, 1.0, nullptr), {&source});
   EXPECT_EQ(&getEngine().getPattern("src"), &source);
   EXPECT_EQ(pointsOf(source), (std::vector<Point>{{0, 0}, {20, 1000000}}));
   EXPECT_EQ(listener.calls, 1);
 
   // The merge replaces p1 before p2.
-  createMergedPattern("other", source, other, 9000, nullptr);
+  getEngine().storePattern(createMergedPattern("other", source, other, 9000, nullptr),
+                           {&source, &other});
   EXPECT_EQ(pointsOf(other), (std::vector<Point>{{0, 0}, {20, 1000000}, {30, 0}}));
   EXPECT_EQ(pointsOf(source), (std::vector<Point>{{0, 0}, {20, 1000000}}));
-  createOffsetPattern("src", source, 0.0, 1.0, nullptr);
+  getEngine().storePattern(createOffsetPattern("src", source, 0.0, 1.0, nullptr), {&source});
   EXPECT_EQ(pointsOf(source), (std::vector<Point>{{0, 1000000}, {20, 2000000}}));
   EXPECT_EQ(listener.calls, 2);
   EXPECT_EQ(getEngine().getPatternCount(), 2);
@@ -462,10 +452,22 @@ TEST_F(PatternAlgebraTest, AThirdPatternOfTheNewNameIsLeftAlone) {
   Pattern& third = make("third", 7, {{40, 7}});
   const std::string exists = "Pattern \"third\" already exists.";
   const std::vector<std::function<void()>> operations{
-      [&] { createMergedPattern("third", source, source, 9000, nullptr); },
-      [&] { createMergedPattern("third", source, source, 9001, nullptr); },
-      [&] { createMultipliedPattern("third", source, -1.0, 1.0, nullptr); },
-      [&] { createOffsetPattern("third", source, -5e-9, 0.0, nullptr); },
+      [&] {
+        getEngine().storePattern(createMergedPattern("third", source, source, 9000, nullptr),
+                                 {&source});
+      },
+      [&] {
+        getEngine().storePattern(createMergedPattern("third", source, source, 9001, nullptr),
+                                 {&source});
+      },
+      [&] {
+        getEngine().storePattern(createMultipliedPattern("third", source, -1.0, 1.0, nullptr),
+                                 {&source});
+      },
+      [&] {
+        getEngine().storePattern(createOffsetPattern("third", source, -5e-9, 0.0, nullptr),
+                                 {&source});
+      },
   };
   for (const auto& operation : operations) {
     EXPECT_EQ(failure(operation), std::make_pair(-12, exists));

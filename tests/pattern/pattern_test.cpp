@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/exception.h"
-#include "engine/string_stream.h"
+#include "core/exception.h"
+#include "core/string_stream.h"
 #include "pattern/event.h"
 
 namespace tavro {

@@ -1,24 +1,24 @@
-#include "engine/orlem.h"
+#include "core/message_queues.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "engine/exception.h"
+#include "core/exception.h"
 #include "support/text_files.h"
 
 namespace tavro {
 namespace {
 
-std::string summaryOfWarnings(const ORLEM& engine) {
+std::string summaryOfWarnings(const MessageQueues& engine) {
   std::string text;
   engine.getWarningSummary(text);
   return text;
 }
 
-TEST(OrlemTest, ErrorEntriesAreHandedOutOnceAndSummarisedAlways) {
-  ORLEM engine;
+TEST(MessageQueuesTest, ErrorEntriesAreHandedOutOnceAndSummarisedAlways) {
+  MessageQueues engine;
   engine.addError("X", "first", -1);
   engine.addError("Y(1);", "second", -10);
   const std::string first = "-1: Error in X\n\tfirst\n";
@@ -39,13 +39,12 @@ TEST(OrlemTest, ErrorEntriesAreHandedOutOnceAndSummarisedAlways) {
   EXPECT_EQ(text, first + second);
 }
 
-TEST(OrlemTest, WarningLevelsDecideQueuedDroppedOrRaised) {
-  ORLEM engine;
+TEST(MessageQueuesTest, WarningLevelsDecideQueuedDroppedOrRaised) {
+  MessageQueues engine;
   engine.addWarning("F", "three", 3);
   engine.addWarning("F", "two", 2);
   engine.addWarning("F", "one", 1);
-  EXPECT_EQ(summaryOfWarnings(engine),
-            "1002: Warning in F\n\ttwo\n1001: Warning in F\n\tone\n");
+  EXPECT_EQ(summaryOfWarnings(engine), "1002: Warning in F\n\ttwo\n1001: Warning in F\n\tone\n");
   EXPECT_EQ(engine.getWarningSummarySize(), static_cast<int>(summaryOfWarnings(engine).size()));
 
   const std::string queued = summaryOfWarnings(engine);
@@ -65,8 +64,8 @@ TEST(OrlemTest, WarningLevelsDecideQueuedDroppedOrRaised) {
   EXPECT_NO_THROW(engine.addWarning("F", "dropped", 3));
 }
 
-TEST(OrlemTest, DroppedWarningIsNeverComposed) {
-  ORLEM engine;
+TEST(MessageQueuesTest, DroppedWarningIsNeverComposed) {
+  MessageQueues engine;
   CallText call("F");
   bool composed = false;
   engine.addWarning(call, 3, [&] {
@@ -89,7 +88,7 @@ class LogFileTest : public ::testing::Test {
 
 TEST_F(LogFileTest, HoldsStartLineEntriesAndEndLine) {
   {
-    ORLEM engine;
+    MessageQueues engine;
     engine.openLogFile(path);
     engine.addError("F(1);", "bad", -1);
     engine.addWarning("G", "note", 1);
@@ -111,7 +110,7 @@ TEST_F(LogFileTest, HoldsStartLineEntriesAndEndLine) {
 }
 
 TEST_F(LogFileTest, RefusalsChangeNothing) {
-  ORLEM engine;
+  MessageQueues engine;
   auto message = [&](auto action) -> std::string {
     try {
       action();
@@ -139,7 +138,7 @@ TEST(LogFileCloseTest, FailedCloseIsReportedAndLeavesNoDanglingStream) {
   } else {
     GTEST_SKIP() << "no /dev/full here";
   }
-  ORLEM engine;
+  MessageQueues engine;
   engine.openLogFile("/dev/full");
   engine.addError("F", "lost", -1);
   try {

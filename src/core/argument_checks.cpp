@@ -1,9 +1,9 @@
-#include "engine/argument_checks.h"
+#include "core/argument_checks.h"
 
 #include <cmath>
 
-#include "engine/exception.h"
-#include "engine/orlem.h"
+#include "core/exception.h"
+#include "core/message_queues.h"
 
 namespace tavro {
 namespace {
@@ -15,7 +15,7 @@ constexpr double kMaxSeconds = 9223372036.854776;
 constexpr double kMaxRoundable = 9007199254740992.0;
 
 void warnRounded(const CallText& call, const char* name, double given, double rounded) {
-  getEngine().addWarning(call, 3, [&] {
+  getMessageQueues().addWarning(call, 3, [&] {
     StringStream text;
     text << name << " = " << given << " was rounded to " << rounded << ".";
     return text.take();
@@ -101,7 +101,7 @@ int64_t roundToInt64(const CallText& call, const char* name, double value, int64
   int64_t n = static_cast<int64_t>(std::fabs(value) + 0.5) * signOf(value);
   auto r = static_cast<int64_t>(std::fabs(value) * 1000 + 0.5);
   if (r % 1000 != 0) {
-    getEngine().addWarning(call, 3, [&] {
+    getMessageQueues().addWarning(call, 3, [&] {
       StringStream text;
       text << name << " = " << value << " was rounded to " << n << ".";
       return text.take();

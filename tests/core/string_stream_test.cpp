@@ -1,4 +1,4 @@
-#include "engine/string_stream.h"
+#include "core/string_stream.h"
 
 #include <gtest/gtest.h>
 

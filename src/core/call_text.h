@@ -5,7 +5,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/string_stream.h"
+#include "core/string_stream.h"
 
 namespace tavro {
 

@@ -1,4 +1,4 @@
-#include "engine/argument_checks.h"
+#include "core/argument_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/exception.h"
-#include "engine/orlem.h"
+#include "core/exception.h"
+#include "core/message_queues.h"
 
 namespace tavro {
 namespace {
@@ -17,18 +17,18 @@ namespace {
 class ConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    getEngine().setWarningLevel(3);
-    getEngine().treatWarningsAsErrors(0);
-    getEngine().getWarningSummary(before);
+    getMessageQueues().setWarningLevel(3);
+    getMessageQueues().treatWarningsAsErrors(0);
+    getMessageQueues().getWarningSummary(before);
   }
   void TearDown() override {
-    getEngine().setWarningLevel(2);
-    getEngine().treatWarningsAsErrors(0);
+    getMessageQueues().setWarningLevel(2);
+    getMessageQueues().treatWarningsAsErrors(0);
   }
   // The message lines of the warnings queued since the last call, one per line.
   std::string newWarnings() {
     std::string all;
-    getEngine().getWarningSummary(all);
+    getMessageQueues().getWarningSummary(all);
     std::string fresh = all.substr(before.size());
     before = all;
     std::string messages;
@@ -125,7 +125,7 @@ TEST_F(ConversionTest, RoundToInt64) {
 }
 
 TEST_F(ConversionTest, RoundingWarningRaisedAsErrorComesBeforeTheRangeCheck) {
-  getEngine().treatWarningsAsErrors(3);
+  getMessageQueues().treatWarningsAsErrors(3);
   try {
     convertDelay(call, "measureDelay", 6.01e-8);
     FAIL();
@@ -136,7 +136,7 @@ TEST_F(ConversionTest, RoundingWarningRaisedAsErrorComesBeforeTheRangeCheck) {
 }
 
 TEST_F(ConversionTest, DefaultLevelDropsRoundings) {
-  getEngine().setWarningLevel(2);
+  getMessageQueues().setWarningLevel(2);
   EXPECT_EQ(convertInterval(call, "t", 2.5e-8), 30);
   EXPECT_EQ(newWarnings(), "");
 }

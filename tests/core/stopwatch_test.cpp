@@ -1,4 +1,4 @@
-#include "channel/stopwatch.h"
+#include "core/stopwatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/exception.h"
+#include "core/exception.h"
 
-#include "engine/string_stream.h"
+#include "core/string_stream.h"
 
 namespace tavro {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/call_text.h"
+#include "core/call_text.h"
 
 namespace tavro {
 

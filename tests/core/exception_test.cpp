@@ -1,4 +1,4 @@
-#include "engine/exception.h"
+#include "core/exception.h"
 
 #include <gtest/gtest.h>
 
