@@ -6,9 +6,12 @@
 
 #include "tavro.h"
 
+#include "api/channel_setting_operations.h"
 #include "api/error_operations.h"
+#include "api/file_operations.h"
 #include "api/pattern_algebra_operations.h"
 #include "api/pattern_operations.h"
+#include "api/sequence_operations.h"
 #include "api/session_operations.h"
 
 #define TAVRO_EXPAND(...) __VA_ARGS__

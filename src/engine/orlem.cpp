@@ -1,6 +1,7 @@
 #include "engine/orlem.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 #include "core/exception.h"
@@ -8,6 +9,15 @@
 #include "io/command.h"
 
 namespace tavro {
+namespace {
+
+std::string notAChannel(int id) {
+  StringStream text;
+  text << "Channel " << id << " does not exist or is not a TAVRO channel.";
+  return text.take();
+}
+
+}  // namespace
 ORLEM::~ORLEM() {
   // The session ends first: deleting the command closes its VISA sessions.
   command.reset();
@@ -48,6 +58,8 @@ void ORLEM::storePattern(const Pattern& result, std::initializer_list<Pattern*> 
 
 void ORLEM::clear() {
   patterns.clear();
+  for (auto& entry : channels) entry.second.reset();
+  channels.clear();
   idsLoaded = false;
   channelIds.clear();
   moduleSlots.clear();
@@ -80,19 +92,63 @@ void ORLEM::openSession(std::string address, std::string& pending) {
   collectPendingErrors(collected);
   loadChannelIds();
   idsLoaded = true;
+  for (auto& [id, channel] : channels) {
+    if (!isChannelId(id)) throw ChannelNotFoundException(notAChannel(id));
+    channel->setCommand(command.get());
+  }
   pending = std::move(collected);
 }
 
 void ORLEM::closeSession(std::string& pending) {
   getCommand();
-  collectPendingErrors(pending);
+  // A drain that fails (the instrument restarted, the link dropped) is reported, but the
+  // session is left all the same: kept open, it could neither be closed nor opened again.
+  std::exception_ptr failure;
+  try {
+    collectPendingErrors(pending);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   idsLoaded = false;
   command.reset();
+  for (auto& entry : channels) entry.second->setCommand(nullptr);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ORLEM::setTimeout(double seconds) { getCommand().setTimeout(seconds); }
 
-void ORLEM::initialize() { getCommand().reset(); }
+void ORLEM::initialize() {
+  getCommand().reset();
+  for (auto& entry : channels) entry.second->reset();
+}
+
+bool ORLEM::isChannelId(int id) const {
+  return std::find(channelIds.begin(), channelIds.end(), id) != channelIds.end();
+}
+
+TAVROChannel& ORLEM::createChannel(int id) {
+  if (channels.count(id) != 0) throw ChannelAlreadyExistsException("Internal error occurs.");
+  if (command) {
+    getChannelIdSize();
+    if (!isChannelId(id)) throw ChannelNotFoundException(notAChannel(id));
+  }
+  auto channel = std::make_unique<TAVROChannel>(id, command.get());
+  TAVROChannel& created = *channel;
+  channels.emplace(id, std::move(channel));
+  return created;
+}
+
+TAVROChannel& ORLEM::getChannel(int id) {
+  auto entry = channels.find(id);
+  return entry != channels.end() ? *entry->second : createChannel(id);
+}
+
+TAVROChannel& ORLEM::getChannelAt(int index) {
+  if (index < 0 || index >= getChannelCount()) {
+    throw ChannelNotFoundException("Internal error occurs.");
+  }
+  return *std::next(channels.begin(), index)->second;
+}
 
 void ORLEM::doSelfTest(int* result, std::string& detail) {
   getCommand().doSelfTest(result, &detail);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/call_text.h"
+#include "channel/tavro_channel.h"
 #include "core/message_queues.h"
 #include "io/icommand.h"
 #include "pattern/pattern.h"
@@ -43,6 +44,19 @@ class ORLEM {
   // (PatternAlreadyExistsException when another pattern has the name).
   void storePattern(const Pattern& result, std::initializer_list<Pattern*> sources);
 
+  // The channel registry, in ascending id order. Channels are created on first use of an id;
+  // while a session is open only the ids it lists are accepted.
+  int getChannelCount() const { return static_cast<int>(channels.size()); }
+  // ChannelAlreadyExistsException "Internal error occurs." when the id has a channel;
+  // ChannelNotFoundException "Channel <id> does not exist or is not a TAVRO channel." when a
+  // session is open that does not list the id. With a session the new channel reads its
+  // settings back, and a failure there creates nothing.
+  TAVROChannel& createChannel(int id);
+  // The channel of the id, created when it has none yet.
+  TAVROChannel& getChannel(int id);
+  // ChannelNotFoundException "Internal error occurs." outside 0 .. count - 1.
+  TAVROChannel& getChannelAt(int index);
+
   // The instrument session.
   //
   // The open session's command; IllegalContextException "No session has been opened by
@@ -54,11 +68,16 @@ class ORLEM {
   // replies joined, at most 257), and finds the channel ids. When the open itself fails no
   // session exists; when a later step fails the session stays open and `pending` is not set.
   void openSession(std::string address, std::string& pending);
-  // Collects the pending errors as openSession does, then closes the session. When collecting
-  // fails the session stays open.
+  // Opening also attaches every existing channel to the session, in ascending id order; a
+  // channel whose id the session does not list is refused with ChannelNotFoundException and
+  // it and the later channels stay detached (the session stays open).
+  //
+  // Collects the pending errors as openSession does, then closes the session and detaches the
+  // channels. When collecting fails, the failure is reported but the session is closed all the
+  // same, so that a session whose instrument went away can always be left.
   void closeSession(std::string& pending);
   void setTimeout(double seconds);
-  // Resets the instrument.
+  // Resets the instrument, then every channel in ascending id order.
   void initialize();
   void doSelfTest(int* result, std::string& detail);
   void doSelfCalibration(int* result, std::string& detail);
@@ -74,8 +93,9 @@ class ORLEM {
   // Copies the ids in discovery order, at most `count`; count becomes the number copied.
   void getChannelIds(int* ids, int& count);
 
-  // Removes every pattern, empties the error and warning queues and resets both levels to
-  // their defaults. The log file stays open.
+  // Removes every pattern, deletes every channel, forgets the channel ids, empties the error
+  // and warning queues and resets both levels to their defaults. The session and the log file
+  // stay open.
   void clear();
 
   // The error and warning queues, their levels and the log file (MessageQueues); the error
@@ -106,8 +126,10 @@ class ORLEM {
  private:
   // Collects the instrument's pending errors, at most 257 replies.
   void collectPendingErrors(std::string& pending);
+  bool isChannelId(int id) const;
 
   std::map<std::string, Pattern, std::less<>> patterns;
+  std::map<int, std::unique_ptr<TAVROChannel>> channels;
   bool idsLoaded = false;
   std::vector<int> channelIds;
   std::vector<int> moduleSlots;
