@@ -1,7 +1,7 @@
 // A simulated mainframe reset to its defaults for each test, with helpers to read the VISA
 // calls the library made. The library's engine lives for the whole test program, so a test
-// that opens a session closes it again; TearDown closes one left open and checks that no VISA
-// session or lock remains.
+// that opens a session closes it again; TearDown closes one left open, checks that no VISA
+// session or lock remains, and clears the engine (patterns, channels, queues, levels).
 //
 // While a session is open, every error getter reads the instrument's error queue first, and so
 // does a QueueWatch: start a watch before queueing instrument errors or arming faults, or it
@@ -115,6 +115,8 @@ class SessionTest : public ::testing::Test {
     EXPECT_EQ(tavsim_openSessionCount(), 0);
     EXPECT_EQ(tavsim_lockDepth(), 0);
     tavsim_reset();
+    // Channel objects outlive sessions; the next test starts without them.
+    TAVRO_clear();
   }
 
   // Opens a session the fixture closes at the end; returns the code of the open.

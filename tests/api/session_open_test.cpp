@@ -201,13 +201,22 @@ TEST_F(SessionOpenTest, FailureAfterTheIdentityLeavesTheSessionOpen) {
   EXPECT_EQ(countSent(trace(), "UNT?\n"), 1);
 }
 
-TEST_F(SessionOpenTest, PendingErrorsUnreadableAtCloseKeepTheSessionOpen) {
+// An instrument that went away (every lock failing) must not trap the caller in a session it
+// can neither close nor replace: the failure is reported, and the session is left anyway.
+TEST_F(SessionOpenTest, AFailedDrainAtCloseIsReportedAndTheSessionIsLeftAnyway) {
   ASSERT_EQ(openSession(), 0);
-  ASSERT_EQ(tavsim_failFunction(TAVSIM_VI_LOCK, VI_ERROR_SYSTEM_ERROR, 0, 1), 0);
+  ASSERT_EQ(TAVRO_setOperationMode(101, 2001), 0);
+  ASSERT_EQ(tavsim_failFunction(TAVSIM_VI_LOCK, VI_ERROR_SYSTEM_ERROR, 0, TAVSIM_FOREVER), 0);
   EXPECT_EQ(TAVRO_closeSession(), TAVRO_ERROR_IO);
-  EXPECT_EQ(tavsim_openSessionCount(), 2);
-  EXPECT_EQ(closeSession(), 0);
   EXPECT_EQ(tavsim_openSessionCount(), 0);
+  // The channel is detached: a setting that must reach the instrument finds no session.
+  EXPECT_EQ(TAVRO_setOperationMode(101, 2002), TAVRO_ERROR_ILLEGAL_CONTEXT);
+  EXPECT_EQ(TAVRO_closeSession(), TAVRO_ERROR_ILLEGAL_CONTEXT);
+
+  tavsim_clearFaults();
+  EXPECT_EQ(openSession(), 0);
+  EXPECT_EQ(TAVRO_setOperationMode(101, 2002), 0);
+  EXPECT_EQ(closeSession(), 0);
 }
 
 }  // namespace
