@@ -11,8 +11,10 @@ namespace {
 constexpr double kTwoPow63 = 9223372036854775808.0;
 // 2^63 ns in seconds, the largest time the interface accepts.
 constexpr double kMaxSeconds = 9223372036.854776;
-// Beyond 2^53 every double is already a whole number, and |value| * 1000 still fits int64.
-constexpr double kMaxRoundable = 9007199254740992.0;
+// From 2^53 on every double is a whole number.
+constexpr double kWholeFrom = 9007199254740992.0;
+// The delay grid works in picoseconds: |seconds| * 1e12 must stay below 2^63.
+constexpr double kMaxDelaySeconds = kTwoPow63 / 1e12;
 
 void warnRounded(const CallText& call, const char* name, double given, double rounded) {
   getMessageQueues().addWarning(call, 3, [&] {
@@ -80,9 +82,9 @@ int32_t convertVoltage(const CallText& call, double volts) {
 }
 
 double convertDelay(const CallText& call, const char* name, double seconds) {
-  // Far outside the range (or not a number): refused before the grid arithmetic, which could
-  // not hold the value.
-  if (!(std::fabs(seconds) <= 1.0)) {
+  // The grid arithmetic needs |seconds| * 1e12 within the int64 range; beyond it (or for a
+  // value that is not a number) the delay is refused at once.
+  if (!(std::fabs(seconds) < kMaxDelaySeconds)) {
     throw IllegalParameterException("delay", seconds, -5e-8, 5e-8);
   }
   int64_t n = static_cast<int64_t>((std::fabs(seconds) + 3.125e-10) / 6.25e-10) * 625 *
@@ -95,12 +97,16 @@ double convertDelay(const CallText& call, const char* name, double seconds) {
 }
 
 int64_t roundToInt64(const CallText& call, const char* name, double value, int64_t minimum) {
-  if (!(std::fabs(value) <= kMaxRoundable)) {
-    throw IllegalParameterException(name, value, static_cast<double>(minimum), kMaxRoundable);
+  // A value that is not a number, or whose rounding would not fit an int64, is refused at once.
+  if (!(std::fabs(value) < kTwoPow63)) {
+    throw IllegalParameterException(name, value, static_cast<double>(minimum), kTwoPow63);
   }
   int64_t n = static_cast<int64_t>(std::fabs(value) + 0.5) * signOf(value);
-  auto r = static_cast<int64_t>(std::fabs(value) * 1000 + 0.5);
-  if (r % 1000 != 0) {
+  // From 2^53 on every double is a whole number, so there is no fraction to warn about (and
+  // |value| * 1000 would no longer fit an int64).
+  bool whole = std::fabs(value) >= kWholeFrom ||
+               static_cast<int64_t>(std::fabs(value) * 1000 + 0.5) % 1000 == 0;
+  if (!whole) {
     getMessageQueues().addWarning(call, 3, [&] {
       StringStream text;
       text << name << " = " << value << " was rounded to " << n << ".";

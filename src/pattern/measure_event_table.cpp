@@ -69,11 +69,13 @@ void Pattern::compileMeasureEvents() {
     auto occurrence = static_cast<int32_t>(rows.size());
     rows.push_back(row);
     table.emplace_back(static_cast<int32_t>(values), event->getTime(), row, occurrence, *event);
-    values += table.back().getValueCount();
-    if (values > INT_MAX) {
+    // Tested before the sum: a row's count can itself reach the int64 range.
+    int64_t count = table.back().getValueCount();
+    if (count > INT_MAX - values) {
       throw GeneralException("The measurement events of the pattern \"" + name +
                              "\" deliver more than 2147483647 values.");
     }
+    values += count;
   }
   measureEventTable = std::move(table);
   measureEventRowsByName = std::move(rowsByName);

@@ -111,6 +111,12 @@ TEST_F(ConversionTest, Delay) {
   EXPECT_EQ(refusal([&] { convertDelay(call, "forceDelay", 6e-8); }),
             "delay = 0.0000000600 is invalid. The value must be -0.0000000500 <= delay <= "
             "0.0000000500.");
+  // Far outside the range, but still within the grid arithmetic: the rounding warning comes
+  // first, then the range error names the rounded value.
+  EXPECT_EQ(refusal([&] { convertDelay(call, "forceDelay", -2.147483648009); }),
+            "delay = -2.1474836481 is invalid. The value must be -0.0000000500 <= delay <= "
+            "0.0000000500.");
+  EXPECT_EQ(newWarnings(), "forceDelay = -2.1474836480 was rounded to -2.1474836481.\n");
 }
 
 TEST_F(ConversionTest, RoundToInt64) {
@@ -122,6 +128,11 @@ TEST_F(ConversionTest, RoundToInt64) {
   EXPECT_EQ(refusal([&] { roundToInt64(call, "loopCount", 0.4, 1); }),
             "loopCount = 0 must be greater than or equal to 1.");
   EXPECT_EQ(newWarnings(), "loopCount = 0.4000000000 was rounded to 0.\n");
+  // Large counts pass here (the channel's validation bounds them); from 2^53 on there is no
+  // fraction to warn about.
+  EXPECT_EQ(roundToInt64(call, "loopCount", 9.1e15, 1), 9100000000000000);
+  EXPECT_EQ(roundToInt64(call, "loopCount", 9.2e18, 1), 9200000000000000000);
+  EXPECT_EQ(newWarnings(), "");
 }
 
 TEST_F(ConversionTest, RoundingWarningRaisedAsErrorComesBeforeTheRangeCheck) {

@@ -174,6 +174,15 @@ TEST(MeasureEventTableTest, MoreValuesThanAnIntCanCountAreRefused) {
   addMeasurement(pattern, "m", 0, INT_MAX, 10, 20, 1);  // 4 samples a point
   EXPECT_THROW(pattern.getMeasureTimeSize(), GeneralException);
   EXPECT_FALSE(pattern.isMeasureEventTableValid());
+
+  // A raw-data event whose count saturates the int64 range, after an event of one value: the
+  // refusal must come before the sum, which would overflow.
+  Pattern saturated("s", 0);
+  saturated.addVector((int64_t{1} << 62) + (int64_t{1} << 40), 0);
+  addMeasurement(saturated, "one", 0, 1, 10, 0, 0);
+  addMeasurement(saturated, "huge", 100, INT_MAX, 10, int64_t{1} << 62, 1);
+  EXPECT_THROW(saturated.getMeasureTimeSize(), GeneralException);
+  EXPECT_FALSE(saturated.isMeasureEventTableValid());
 }
 
 }  // namespace
