@@ -34,28 +34,44 @@ struct Setting {
   void (*get)(TAVROChannel&, int32_t*);
 };
 
-const Setting kOperationMode{
-    "operationMode", 2000, 2003, 2000,
-    [](TAVROChannel& c, int32_t v) { c.setOperationMode(v); },
-    [](TAVROChannel& c, int32_t* v) { c.getOperationMode(v); }};
-const Setting kForceVoltageRange{
-    "forceVoltageRange", 3000, 3004, 3000,
-    [](TAVROChannel& c, int32_t v) { c.setForceVoltageRange(v); },
-    [](TAVROChannel& c, int32_t* v) { c.getForceVoltageRange(v); }};
+const Setting kOperationMode{"operationMode",
+                             2000,
+                             2003,
+                             2000,
+                             [](TAVROChannel& c, int32_t v) { c.setOperationMode(v); },
+                             [](TAVROChannel& c, int32_t* v) { c.getOperationMode(v); }};
+const Setting kForceVoltageRange{"forceVoltageRange",
+                                 3000,
+                                 3004,
+                                 3000,
+                                 [](TAVROChannel& c, int32_t v) { c.setForceVoltageRange(v); },
+                                 [](TAVROChannel& c, int32_t* v) { c.getForceVoltageRange(v); }};
 const Setting kMeasureMode{
-    "measureMode", 4000, 4001, 4000,
+    "measureMode",
+    4000,
+    4001,
+    4000,
     [](TAVROChannel& c, int32_t v) { viewOf<ITAVROChannel>(c).setMeasureMode(v); },
     [](TAVROChannel& c, int32_t* v) { viewOf<ITAVROChannel>(c).getMeasureMode(v); }};
 const Setting kMeasureVoltageRange{
-    "measureVoltageRange", 5001, 5002, 5000,
+    "measureVoltageRange",
+    5001,
+    5002,
+    5000,
     [](TAVROChannel& c, int32_t v) { viewOf<ITAVROChannel>(c).setMeasureVoltageRange(v); },
     [](TAVROChannel& c, int32_t* v) { viewOf<ITAVROChannel>(c).getMeasureVoltageRange(v); }};
 const Setting kMeasureCurrentRange{
-    "measureCurrentRange", 6001, 6005, 6000,
+    "measureCurrentRange",
+    6001,
+    6005,
+    6000,
     [](TAVROChannel& c, int32_t v) { viewOf<ITAVROChannel>(c).setMeasureCurrentRange(v); },
     [](TAVROChannel& c, int32_t* v) { viewOf<ITAVROChannel>(c).getMeasureCurrentRange(v); }};
 const Setting kMeasureEnabled{
-    "measureEnabled", 7000, 7001, 7000,
+    "measureEnabled",
+    7000,
+    7001,
+    7000,
     [](TAVROChannel& c, int32_t v) { viewOf<ITAVROChannel>(c).setMeasureEnabled(v); },
     [](TAVROChannel& c, int32_t* v) { viewOf<ITAVROChannel>(c).isMeasureEnabled(v); }};
 
@@ -128,8 +144,7 @@ int TAVRO_setOperationModeImpl(const char* functionName, int channelId, int oper
 int TAVRO_getOperationModeImpl(const char* functionName, int channelId, int* operationMode) {
   return getSetting(functionName, kOperationMode, channelId, operationMode);
 }
-int TAVRO_setForceVoltageRangeImpl(const char* functionName, int channelId,
-                                   int forceVoltageRange) {
+int TAVRO_setForceVoltageRangeImpl(const char* functionName, int channelId, int forceVoltageRange) {
   return setSetting(functionName, kForceVoltageRange, channelId, forceVoltageRange);
 }
 int TAVRO_getForceVoltageRangeImpl(const char* functionName, int channelId,

@@ -13,10 +13,8 @@
 
 int TAVRO_setOperationModeImpl(const char* functionName, int channelId, int operationMode);
 int TAVRO_getOperationModeImpl(const char* functionName, int channelId, int* operationMode);
-int TAVRO_setForceVoltageRangeImpl(const char* functionName, int channelId,
-                                   int forceVoltageRange);
-int TAVRO_getForceVoltageRangeImpl(const char* functionName, int channelId,
-                                   int* forceVoltageRange);
+int TAVRO_setForceVoltageRangeImpl(const char* functionName, int channelId, int forceVoltageRange);
+int TAVRO_getForceVoltageRangeImpl(const char* functionName, int channelId, int* forceVoltageRange);
 int TAVRO_setMeasureModeImpl(const char* functionName, int channelId, int measureMode);
 int TAVRO_getMeasureModeImpl(const char* functionName, int channelId, int* measureMode);
 int TAVRO_setMeasureVoltageRangeImpl(const char* functionName, int channelId,

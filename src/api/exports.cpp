@@ -4,8 +4,7 @@
 
 #include <type_traits>
 
-#include "tavro.h"
-
+#include "api/channel_query_operations.h"
 #include "api/channel_setting_operations.h"
 #include "api/error_operations.h"
 #include "api/file_operations.h"
@@ -13,6 +12,7 @@
 #include "api/pattern_operations.h"
 #include "api/sequence_operations.h"
 #include "api/session_operations.h"
+#include "tavro.h"
 
 #define TAVRO_EXPAND(...) __VA_ARGS__
 
@@ -20,15 +20,15 @@
   extern "C" TAVRO_API int name params { return impl(#name TAVRO_EXPAND args); }
 #define TAVRO_DEFINE_PLANNED(name, impl, params, args)
 
-#define TAVRO_CHECK_DECLARATION(name, params)                          \
-  static_assert(std::is_same_v<decltype(&name), int(*) params>,        \
+#define TAVRO_CHECK_DECLARATION(name, params)                   \
+  static_assert(std::is_same_v<decltype(&name), int(*) params>, \
                 #name " in tavro.h differs from the export table");
 
 #define TAVRO_OPERATION(state, longOrdinal, longName, shortOrdinal, shortName, params, args) \
-  TAVRO_CHECK_DECLARATION(longName, params)                                                   \
-  TAVRO_CHECK_DECLARATION(shortName, params)                                                  \
-  TAVRO_DEFINE_##state(longName, longName##Impl, params, args)                                \
-  TAVRO_DEFINE_##state(shortName, longName##Impl, params, args)
+  TAVRO_CHECK_DECLARATION(longName, params)                                                  \
+  TAVRO_CHECK_DECLARATION(shortName, params)                                                 \
+  TAVRO_DEFINE_##state(longName, longName##Impl, params, args)                               \
+      TAVRO_DEFINE_##state(shortName, longName##Impl, params, args)
 #define TAVRO_FORWARD(state, ordinal, name, params, args) \
   TAVRO_CHECK_DECLARATION(name, params)                   \
   TAVRO_DEFINE_##state(name, name##Impl, params, args)

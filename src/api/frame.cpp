@@ -100,8 +100,7 @@ void warnNotAllStored(const CallText& call, const char* name, int size, int requ
 
 void warnInstrumentErrors(const CallText& call, const std::string& collected) {
   getEngine().addWarning(call, 2, [&] {
-    return "The following error messages were in the error queue of the instrument:\n" +
-           collected;
+    return "The following error messages were in the error queue of the instrument:\n" + collected;
   });
 }
 

@@ -22,12 +22,12 @@ int TAVRO_addSequenceImpl(const char* functionName, int channelId, const char* p
   });
 }
 
-int TAVRO_addSequencesImpl(const char* functionName, int channelId,
-                           const char* const* patternNames, const double* loopCounts, int size) {
+int TAVRO_addSequencesImpl(const char* functionName, int channelId, const char* const* patternNames,
+                           const double* loopCounts, int size) {
   return runOperation(functionName, [&](CallText& call) {
     call.setArguments([channelId, patternNames, loopCounts, size](StringStream& text) {
-      text << "(" << channelId << ", \"" << Pointer(patternNames) << "\", "
-           << Pointer(loopCounts) << ", " << size << ");";
+      text << "(" << channelId << ", \"" << Pointer(patternNames) << "\", " << Pointer(loopCounts)
+           << ", " << size << ");";
     });
     ORLEM& engine = getEngine();
     TAVROChannel& channel = engine.getChannel(channelId);

@@ -12,5 +12,5 @@
 
 int TAVRO_addSequenceImpl(const char* functionName, int channelId, const char* patternName,
                           double loopCount);
-int TAVRO_addSequencesImpl(const char* functionName, int channelId,
-                           const char* const* patternNames, const double* loopCounts, int size);
+int TAVRO_addSequencesImpl(const char* functionName, int channelId, const char* const* patternNames,
+                           const double* loopCounts, int size);

@@ -81,8 +81,7 @@ int TAVRO_doSelfTestImpl(const char* functionName, int* result, char* detail, in
 }
 
 int TAVRO_getChannelIdSizeImpl(const char* functionName, int* size) {
-  return runSizeQuery(functionName, size,
-                      [](ORLEM& engine) { return engine.getChannelIdSize(); });
+  return runSizeQuery(functionName, size, [](ORLEM& engine) { return engine.getChannelIdSize(); });
 }
 
 int TAVRO_getChannelIdsImpl(const char* functionName, int* channelIds, int* size) {

@@ -253,8 +253,7 @@ double Channel::getInterpolatedForceValue(int64_t time) {
     throw IllegalParameterException("time", static_cast<double>(time) / 1e9, 0.0,
                                     static_cast<double>(total) / 1e9);
   }
-  const SequenceHelper& row =
-      rowAt(sequenceIndex, findSequenceHelperByTime(sequenceIndex, time));
+  const SequenceHelper& row = rowAt(sequenceIndex, findSequenceHelperByTime(sequenceIndex, time));
   const Pattern& pattern = patternOf(sequences[row.sequence]);
   const int64_t d = row.amountPerLoop;
   // A pattern without vectors lasts no time and holds its initial voltage.

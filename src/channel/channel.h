@@ -115,7 +115,9 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   // The index rows, for the module channel's tables.
   const std::vector<SequenceHelper>& getSequenceIndex() const { return sequenceIndex; }
   const std::vector<Sequence>& getSequences() const { return sequences; }
-  Pattern& patternOf(const Sequence& sequence) const { return *patterns[sequence.getPatternIndex()]; }
+  Pattern& patternOf(const Sequence& sequence) const {
+    return *patterns[sequence.getPatternIndex()];
+  }
   double getEndTime() const { return endTime; }
 
  private:

@@ -77,8 +77,7 @@ void writePatternRecord(BinaryBuffer& buffer, const HWPattern& pattern, DumpFile
     std::fprintf(dump.csv.get(), "%s, %d, , , , , , , \n", name.c_str(), n);
     std::fputs("Time, Voltage, Measure, Averaging, Interval, Count, Range, TriggerOut, DeltaTime\n",
                dump.csv.get());
-    std::fprintf(dump.csv.get(), "0, %d, , , , , , %d, \n", pattern.getInitialVoltage(),
-                 trigger);
+    std::fprintf(dump.csv.get(), "0, %d, , , , , , %d, \n", pattern.getInitialVoltage(), trigger);
   }
   if (dump.wav) {
     std::fprintf(dump.wav.get(), "#%s\t%d\n", name.c_str(), n);

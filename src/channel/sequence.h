@@ -49,7 +49,6 @@ struct SequenceHelperHit {
 };
 SequenceHelperHit findSequenceHelper(const std::vector<SequenceHelper>& table, int64_t value);
 // The same search on secondOffset.
-SequenceHelperHit findSequenceHelperByTime(const std::vector<SequenceHelper>& table,
-                                           int64_t value);
+SequenceHelperHit findSequenceHelperByTime(const std::vector<SequenceHelper>& table, int64_t value);
 
 }  // namespace tavro

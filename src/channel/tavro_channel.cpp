@@ -70,8 +70,8 @@ void appendWhere(StringStream& text, const ForcePoint& at) {
   } else {
     text << "Volatge of " << at.point << ordinalSuffix(at.point) << " vector ";
   }
-  text << "on pattern \"" << at.pattern->getName() << "\" = "
-       << static_cast<double>(at.voltage) / 1e6 << " [V]";
+  text << "on pattern \"" << at.pattern->getName()
+       << "\" = " << static_cast<double>(at.voltage) / 1e6 << " [V]";
 }
 
 }  // namespace
@@ -274,8 +274,7 @@ void TAVROChannel::requireDcMode() const {
 
 void TAVROChannel::dcforceVoltage(double volts) {
   requireDcMode();
-  setCached(dcForceVoltage, volts,
-            [volts](ICommand& c, int32_t id) { c.forceVoltage(id, volts); });
+  setCached(dcForceVoltage, volts, [volts](ICommand& c, int32_t id) { c.forceVoltage(id, volts); });
   getCommand().updateChannel(getId());
 }
 
@@ -365,8 +364,8 @@ void TAVROChannel::checkForceVoltages() {
   for (int32_t j = 0; j < getPatternCount(); ++j) {
     const Pattern& pattern = getSourcePattern(j);
     for (int point = 0; point <= pattern.getVectorSize(); ++point) {
-      int32_t v = point == 0 ? pattern.getInitialVoltage()
-                             : pattern.getVector(point - 1).getVoltage();
+      int32_t v =
+          point == 0 ? pattern.getInitialVoltage() : pattern.getVector(point - 1).getVoltage();
       if (!lowest.pattern || v < lowest.voltage) lowest = {&pattern, point, v};
       if (!highest.pattern || v > highest.voltage) highest = {&pattern, point, v};
     }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/call_text.h"
 #include "channel/tavro_channel.h"
+#include "core/call_text.h"
 #include "core/message_queues.h"
 #include "io/icommand.h"
 #include "pattern/pattern.h"

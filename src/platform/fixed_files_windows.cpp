@@ -17,9 +17,9 @@ namespace {
 // and hands it over as a text-mode stream.
 std::FILE* openStream(const std::string& name, DWORD access, DWORD disposition, int flags,
                       const char* mode) {
-  HANDLE handle = CreateFileA(fixedFilePath(name).c_str(), access, FILE_SHARE_READ, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
+  HANDLE handle =
+      CreateFileA(fixedFilePath(name).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info) ||

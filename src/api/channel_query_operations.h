@@ -1,0 +1,19 @@
+#pragma once
+
+// Implementation functions of the channel force-value queries. Each takes the exported name
+// under which the caller entered, then the channel id and the operation's own arguments, and
+// returns 0 or a negative error code. They read the channel's compiled force points (times in
+// seconds from the start of the first sequence, voltages in volts; one extra point 50 ns after
+// each sequence that another follows) and need no session.
+
+int TAVRO_getForceValueSizeImpl(const char* functionName, int channelId, double* size);
+// Fills at most *size times and voltages from point offset (rounded half away from zero, at
+// least 0) on; *size becomes the number written, and a level-2 warning per array tells when
+// fewer points remained than asked for.
+int TAVRO_getForceValuesImpl(const char* functionName, int channelId, double offset, int* size,
+                             double* forceTimes, double* forceValues);
+int TAVRO_getForceValueImpl(const char* functionName, int channelId, double index,
+                            double* forceTime, double* forceValue);
+// The forced voltage at a time in seconds, cut toward zero to whole nanoseconds.
+int TAVRO_getInterpolatedForceValueImpl(const char* functionName, int channelId, double time,
+                                        double* forceValue);
