@@ -108,7 +108,7 @@ void TAVROChannel::queryInterface(const void* id, void** out) {
 }
 
 void TAVROChannel::freeMeasuredData() {
-  measuredValues.reset();
+  measuredValues = std::vector<double>();
   measureValueSize = 0;
   measuredSize = 0;
   dataCorrupted = false;

@@ -99,6 +99,35 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   // The compiled form of used pattern i (see Channel::getPattern).
   const HWPattern& getHWPattern(int32_t index);
 
+  // Measured data. A run's values form one series in the order of the sequences, their loops
+  // and, within a loop, the pattern's measurement events by start time. The queries below
+  // compile first when needed and need no run.
+  //
+  // The number of values the channel's sequences measure.
+  int32_t getMeasureTimeSize();
+  // Time stamps in seconds of up to *size values from value offset on; *size becomes the
+  // number written. IllegalParameterException for "offset" outside the values, then for
+  // "size" below 1.
+  void getMeasureTimes(int32_t offset, int32_t* size, double* times);
+  // IllegalParameterException for "index" outside the values, or IllegalContextException
+  // "There is no measure event on channel <id>." without values.
+  double getMeasureTime(int32_t index);
+  // The number of measurement-event occurrences over all sequences and loops.
+  int32_t getMeasureEventSize();
+  // Occurrence `index`: its pattern and event names (copied whole into the caller's buffers),
+  // the sequence's cycle (earlier sequences of the same pattern), the loop, the event's
+  // occurrence in its pattern, and the place and number of its values in the series.
+  // IllegalParameterException for "index" outside the occurrences.
+  void getMeasureEvent(int32_t index, char* patternName, char* eventName, int32_t* cycle,
+                       double* loop, int32_t* count, int32_t* offset, int32_t* size);
+  // The settings of occurrence `index` as placed on its pattern: start within the pattern,
+  // interval and averaging time in seconds, points and the raw-data flag (0 or 1).
+  // GeneralException "Internal error occurs." for a negative index or without occurrences.
+  void getMeasureEventAttribute(int32_t index, double* time, int32_t* points, double* interval,
+                                double* averagingTime, int32_t* rawData);
+  // How many occurrences are complete once `received` values have arrived.
+  int32_t getCompletedMeasureEventCount(int32_t received);
+
  private:
   // A setter of one cached int32 setting: sends only when the value differs.
   template <class Send>
@@ -112,6 +141,32 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   void checkForceVoltages();
   // Forgets the measured data of a run.
   void freeMeasuredData();
+  // Sizes an empty value buffer for the run about to start.
+  void resetMeasuredData();
+  // Moves values waiting in the instrument into the buffer: up to five exchanges of 2000.
+  void fetchMeasuredData();
+  // Refuses result queries on a run that is not the current compiled state's.
+  void checkDataGate();
+  // One measurement-event occurrence of the series.
+  struct EventOccurrence {
+    std::string patternName;
+    std::string eventName;
+    int32_t cycle;
+    int64_t loop;
+    int32_t count;
+    int32_t offset;
+    int32_t size;
+    double time;
+    int32_t points;
+    double interval;
+    double averagingTime;
+    int32_t rawData;
+  };
+  EventOccurrence eventOccurrence(int32_t index);
+  // The text of a value query that must wait: "<head> not ready on HW and being taken in
+  // <r> s (...)" while the value's time lies ahead of the run's stopwatch, else "<head> not
+  // ready on SW (...)".
+  [[noreturn]] void refuseMissingValue(int32_t lastIndex, const char* head);
 
   bool dataCorrupted = false;
   int32_t operationMode = kUnknown;
@@ -127,7 +182,8 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   int32_t forceVoltageRange = kUnknown;
   double forceDelay = kUnknownDouble;
   int32_t measureValueSize = 0;
-  std::unique_ptr<double[]> measuredValues;
+  // Grows as values arrive, up to measureValueSize.
+  std::vector<double> measuredValues;
   std::array<double, 2000> transferBuffer{};
   int32_t measuredSize = 0;
   int64_t totalValueCount = 0;

@@ -1,32 +1,420 @@
-// The module channel's run status and measured data.
+// The module channel's measurement tables, run bookkeeping, fetch of measured values, status
+// and result queries.
+
+#include <climits>
+#include <cstring>
 
 #include "channel/tavro_channel.h"
 #include "core/exception.h"
+#include "core/string_stream.h"
+#include "io/icommand.h"
+#include "pattern/saturating.h"
 
 namespace tavro {
+namespace {
 
-void TAVROChannel::compile() { Channel::compile(); }
+constexpr int64_t kSequenceGap = 50;
+constexpr int kFetchPasses = 5;
 
-void TAVROChannel::execute() { Channel::execute(); }
+const SequenceHelper& rowAt(const std::vector<SequenceHelper>& table, SequenceHelperHit hit) {
+  if (!hit.found || hit.row < 0) throw GeneralException("Internal error occurs.");
+  return table[hit.row];
+}
 
-void TAVROChannel::getChannelStatus(int32_t*, double*, double*) {
-  throw GeneralException("Internal error occurs.");
+// Counts at the interface are ints; a channel whose loops multiply past them is refused.
+int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {
+  if (count <= INT_MAX) return static_cast<int32_t>(count);
+  StringStream text;
+  text << "Channel " << channelId << ": the number of " << what << " = " << count
+       << " exceeds 2147483647.";
+  throw GeneralException(text.take());
 }
-void TAVROChannel::getMeasureValueSize(int32_t*, int32_t*) {
-  throw GeneralException("Internal error occurs.");
+
+const char kCorruption[] = "Measurement data corruption is detected on HW. No more data is retrieved. ";
+
+}  // namespace
+
+void TAVROChannel::compile() {
+  Channel::compile();
+  valueTimeTable.clear();
+  valueEventTable.clear();
+  eventTable.clear();
+  sequenceEventTable.clear();
+  sequencesByPattern.clear();
+  int64_t timeOffset = 0;
+  int64_t valueOffset = 0;
+  int64_t eventOffset = 0;
+  const std::vector<Sequence>& sequences = getSequences();
+  const int32_t last = static_cast<int32_t>(sequences.size()) - 1;
+  for (int32_t k = 0; k <= last; ++k) {
+    Pattern& pattern = patternOf(sequences[k]);
+    const int64_t loops = sequences[k].getLoopCount();
+    std::vector<int32_t>& uses = sequencesByPattern[pattern.getName()];
+    const int64_t cycle = static_cast<int64_t>(uses.size());
+    uses.push_back(k);
+    const int64_t d = pattern.getForceTimeSize() > 0 ? pattern.getLength() : 0;
+    const int32_t m = pattern.getMeasureTimeSize();
+    const int32_t e = pattern.getMeasureEventSize();
+    if (m != 0) {
+      valueTimeTable.push_back({valueOffset, timeOffset, m, d, loops, k});
+      valueEventTable.push_back({valueOffset, eventOffset, m, e, loops, k});
+    }
+    if (e != 0) eventTable.push_back({eventOffset, valueOffset, e, m, cycle, k});
+    sequenceEventTable.push_back({eventOffset, valueOffset, e, m, cycle, k});
+    timeOffset = saturatingAdd(timeOffset, saturatingMultiply(d, loops));
+    valueOffset = saturatingAdd(valueOffset, saturatingMultiply(m, loops));
+    eventOffset = saturatingAdd(eventOffset, saturatingMultiply(e, loops));
+    if (k != last) timeOffset = saturatingAdd(timeOffset, kSequenceGap);
+  }
+  totalValueCount = valueOffset;
+  totalEventCount = eventOffset;
 }
-void TAVROChannel::getMeasureValue(int32_t, double*) {
-  throw GeneralException("Internal error occurs.");
+
+int32_t TAVROChannel::getMeasureTimeSize() {
+  if (!isCompiled()) compile();
+  return countAsInt(totalValueCount, getId(), "measurement values");
 }
-void TAVROChannel::getMeasureValues(int32_t, int32_t*, double*) {
-  throw GeneralException("Internal error occurs.");
+
+int32_t TAVROChannel::getMeasureEventSize() {
+  if (!isCompiled()) compile();
+  return countAsInt(totalEventCount, getId(), "measurement events");
 }
-void TAVROChannel::getCompletedMeasureEventSize(int32_t*, int32_t*) {
-  throw GeneralException("Internal error occurs.");
+
+void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times) {
+  const int32_t total = getMeasureTimeSize();
+  if (offset < 0 || offset > total - 1) {
+    throw IllegalParameterException("offset", offset, 0, total - 1);
+  }
+  if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
+  const SequenceHelper& row = rowAt(valueTimeTable, findSequenceHelper(valueTimeTable, offset));
+  const int64_t rel = offset - row.firstOffset;
+  int64_t loop = rel / row.countPerLoop;
+  int32_t j = static_cast<int32_t>(rel % row.countPerLoop);
+  int64_t t = saturatingAdd(row.secondOffset, saturatingMultiply(loop, row.amountPerLoop));
+  const std::vector<Sequence>& sequences = getSequences();
+  const int32_t last = static_cast<int32_t>(sequences.size()) - 1;
+  const int32_t wanted = *size;
+  int32_t written = 0;
+  for (int32_t s = row.sequence; s <= last; ++s) {
+    Pattern& pattern = patternOf(sequences[s]);
+    const int64_t loops = sequences[s].getLoopCount();
+    const int64_t d = pattern.getLength();
+    const int32_t m = pattern.getMeasureTimeSize();
+    if (m == 0) {
+      t = saturatingAdd(t, saturatingMultiply(d, loops - loop));
+    } else {
+      for (; loop < loops; ++loop) {
+        for (; j < m; ++j) {
+          times[written++] = static_cast<double>(t) / 1e9 + pattern.getMeasureTime(j);
+          if (written == wanted) return;
+        }
+        j = 0;
+        t = saturatingAdd(t, d);
+      }
+    }
+    t = saturatingAdd(t, kSequenceGap);
+    loop = 0;
+  }
+  *size = written;
 }
-void TAVROChannel::isMeasureEventCompleted(const char*, const char*, int32_t, int64_t, int32_t,
-                                           int32_t*, int32_t*, int32_t*, int32_t*) {
-  throw GeneralException("Internal error occurs.");
+
+double TAVROChannel::getMeasureTime(int32_t index) {
+  const int32_t total = getMeasureTimeSize();
+  if (index < 0 || index > total - 1) {
+    if (total != 0) throw IllegalParameterException("index", index, 0, total - 1);
+    StringStream text;
+    text << "There is no measure event on channel " << getId() << ".";
+    throw IllegalContextException(text.take());
+  }
+  double time;
+  int32_t one = 1;
+  getMeasureTimes(index, &one, &time);
+  return time;
+}
+
+TAVROChannel::EventOccurrence TAVROChannel::eventOccurrence(int32_t index) {
+  const SequenceHelper& row = rowAt(eventTable, findSequenceHelper(eventTable, index));
+  const int64_t rel = index - row.firstOffset;
+  const int64_t loop = rel / row.countPerLoop;
+  const int32_t j = static_cast<int32_t>(rel % row.countPerLoop);
+  Pattern& pattern = patternOf(getSequences()[row.sequence]);
+  EventOccurrence occurrence;
+  int32_t firstValueIndex;
+  pattern.getMeasureEvent(j, occurrence.eventName, occurrence.count, firstValueIndex,
+                          occurrence.size, occurrence.time, occurrence.points,
+                          occurrence.interval, occurrence.averagingTime, occurrence.rawData);
+  occurrence.patternName = pattern.getName();
+  occurrence.cycle = static_cast<int32_t>(row.loopCountOrCycle);
+  occurrence.loop = loop;
+  // Within the series, whose size fits an int (getMeasureEventSize checked the events).
+  occurrence.offset =
+      static_cast<int32_t>(row.secondOffset + loop * row.amountPerLoop + firstValueIndex);
+  return occurrence;
+}
+
+void TAVROChannel::getMeasureEvent(int32_t index, char* patternName, char* eventName,
+                                   int32_t* cycle, double* loop, int32_t* count, int32_t* offset,
+                                   int32_t* size) {
+  const int32_t total = getMeasureEventSize();
+  if (index < 0 || index > total - 1) {
+    throw IllegalParameterException("index", index, 0, total - 1);
+  }
+  EventOccurrence occurrence = eventOccurrence(index);
+  std::memcpy(patternName, occurrence.patternName.c_str(), occurrence.patternName.size() + 1);
+  std::memcpy(eventName, occurrence.eventName.c_str(), occurrence.eventName.size() + 1);
+  *cycle = occurrence.cycle;
+  *loop = static_cast<double>(occurrence.loop);
+  *count = occurrence.count;
+  *offset = occurrence.offset;
+  *size = occurrence.size;
+}
+
+void TAVROChannel::getMeasureEventAttribute(int32_t index, double* time, int32_t* points,
+                                            double* interval, double* averagingTime,
+                                            int32_t* rawData) {
+  const int32_t total = getMeasureEventSize();
+  if (index < 0 || total == 0) throw GeneralException("Internal error occurs.");
+  // Beyond the last occurrence there is no event to describe; refused as the event query
+  // refuses it.
+  if (index > total - 1) throw IllegalParameterException("index", index, 0, total - 1);
+  EventOccurrence occurrence = eventOccurrence(index);
+  *time = occurrence.time;
+  *points = occurrence.points;
+  *interval = occurrence.interval;
+  *averagingTime = occurrence.averagingTime;
+  *rawData = occurrence.rawData;
+}
+
+int32_t TAVROChannel::getCompletedMeasureEventCount(int32_t received) {
+  if (received < 0) throw GeneralException("Internal error occurs.");
+  if (!isCompiled()) compile();
+  SequenceHelperHit hit = findSequenceHelper(valueEventTable, received);
+  const SequenceHelper& row = rowAt(valueEventTable, hit);
+  if (hit.exact) return static_cast<int32_t>(row.secondOffset);
+  const int64_t rel = received - row.firstOffset;
+  const int64_t loop = rel / row.countPerLoop;
+  const int32_t j = static_cast<int32_t>(rel % row.countPerLoop);
+  Pattern& pattern = patternOf(getSequences()[row.sequence]);
+  return static_cast<int32_t>(row.secondOffset + row.amountPerLoop * loop +
+                              pattern.getMeasureEventIndexOfValue(j));
+}
+
+void TAVROChannel::resetMeasuredData() {
+  freeMeasuredData();
+  if (measureEnabled == kUnknown) {
+    int32_t enabled;
+    isMeasureEnabled(&enabled);
+  }
+  measureValueSize = measureEnabled != 0 ? getMeasureTimeSize() : 0;
+  measuredSize = 0;
+  dataCorrupted = false;
+}
+
+void TAVROChannel::execute() {
+  resetMeasuredData();
+  Channel::execute();
+}
+
+void TAVROChannel::fetchMeasuredData() {
+  if (dataCorrupted) return;
+  for (int pass = 0; pass < kFetchPasses; ++pass) {
+    if (measuredSize >= measureValueSize) return;
+    int count = static_cast<int>(transferBuffer.size());
+    ICommand& command = getCommand();
+    try {
+      command.getMeasureData(getId(), &count, transferBuffer.data());
+    } catch (const CommandException&) {
+      dataCorrupted = true;
+      throw;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (measuredSize >= measureValueSize) {
+        StringStream text;
+        text << "The number of measurement data = "
+             << static_cast<int64_t>(measureValueSize) + count - i
+             << " exceeds measureValueSize = " << measureValueSize << ".";
+        throw GeneralException(text.take());
+      }
+      measuredValues.push_back(transferBuffer[i]);
+      ++measuredSize;
+    }
+  }
+}
+
+void TAVROChannel::checkDataGate() {
+  if (!isStarted() || !isCompiled()) throw DataOutOfDateException("Result out of date.");
+}
+
+void TAVROChannel::refuseMissingValue(int32_t lastIndex, const char* head) {
+  const double r = getMeasureTime(lastIndex) - getStopwatch().getElapsedTime();
+  StringStream text;
+  text << head;
+  if (r > 0) {
+    text << " not ready on HW and being taken in " << r << " s";
+  } else {
+    text << " not ready on SW";
+  }
+  text << " (Currently, " << measuredSize << " results are ready on SW).";
+  throw DataNotReadyException(text.take());
+}
+
+void TAVROChannel::getMeasureValueSize(int32_t* measured, int32_t* total) {
+  checkDataGate();
+  fetchMeasuredData();
+  *measured = measuredSize;
+  *total = measureValueSize;
+  if (dataCorrupted) {
+    StringStream text;
+    text << kCorruption << "*measuredSize = " << measuredSize
+         << " never reaches *totalSize = " << measureValueSize << ".";
+    throw CommandException(text.take());
+  }
+}
+
+void TAVROChannel::getMeasureValue(int32_t index, double* value) {
+  checkDataGate();
+  if (index < 0) throw IllegalParameterException("index", index, 0, measureValueSize - 1);
+  if (index >= measuredSize) fetchMeasuredData();
+  if (index >= measuredSize) {
+    if (dataCorrupted) {
+      StringStream text;
+      text << kCorruption << "index can not be greater than " << measuredSize - 1 << ".";
+      throw CommandException(text.take());
+    }
+    if (isAborted()) {
+      StringStream text;
+      text << "The channel has already been aborted. No more measurement is performed on HW. "
+              "*measuredSize = "
+           << measuredSize << " may not reach *totalSize = " << measureValueSize << ".";
+      throw DataNotReadyException(text.take());
+    }
+    refuseMissingValue(index, "The required result is");
+  }
+  *value = measuredValues[index];
+}
+
+void TAVROChannel::getMeasureValues(int32_t offset, int32_t* size, double* values) {
+  checkDataGate();
+  fetchMeasuredData();
+  if (offset < 0 || offset > measureValueSize - 1) {
+    throw IllegalParameterException("offset", offset, 0, measureValueSize - 1);
+  }
+  if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
+  if (static_cast<int64_t>(offset) + *size > measureValueSize) *size = measureValueSize - offset;
+  const int32_t end = offset + *size;
+  if (end <= measuredSize) {
+    std::memcpy(values, measuredValues.data() + offset, sizeof(double) * *size);
+    return;
+  }
+  if (dataCorrupted) {
+    StringStream text;
+    text << kCorruption << "offset + *size can not be greater than " << measuredSize << ".";
+    throw CommandException(text.take());
+  }
+  if (isAborted()) {
+    StringStream text;
+    text << "The channel has already been aborted. No more measurement is performed on HW. "
+            "*measuredSize = "
+         << measuredSize << " may not reach *totalSize = " << measureValueSize << ".";
+    throw DataNotReadyException(text.take());
+  }
+  refuseMissingValue(end - 1, "All or parts of required results are");
+}
+
+void TAVROChannel::getCompletedMeasureEventSize(int32_t* measured, int32_t* total) {
+  checkDataGate();
+  fetchMeasuredData();
+  *measured = getCompletedMeasureEventCount(measuredSize);
+  *total = getMeasureEventSize();
+  if (dataCorrupted) {
+    StringStream text;
+    text << kCorruption << "*measuredSize = " << *measured << " never reaches *totalSize = "
+         << *total << ".";
+    throw CommandException(text.take());
+  }
+}
+
+void TAVROChannel::isMeasureEventCompleted(const char* patternName, const char* eventName,
+                                           int32_t cycle, int64_t loop, int32_t count,
+                                           int32_t* completed, int32_t* index, int32_t* offset,
+                                           int32_t* size) {
+  *completed = 0;
+  checkDataGate();
+  fetchMeasuredData();
+  auto uses = sequencesByPattern.find(patternName);
+  if (uses == sequencesByPattern.end() || cycle < 0 ||
+      cycle >= static_cast<int32_t>(uses->second.size())) {
+    throw EventNotFoundException("Event not found.");
+  }
+  const int32_t s = uses->second[cycle];
+  const Sequence& sequence = getSequences()[s];
+  if (loop < 0 || loop > sequence.getLoopCount() - 1) {
+    throw EventNotFoundException("Event not found.");
+  }
+  Pattern& pattern = patternOf(sequence);
+  const int32_t j = pattern.getMeasureEventIndex(eventName, count);
+  const SequenceHelper& row = sequenceEventTable[s];
+  const int64_t found = row.firstOffset + row.countPerLoop * loop + j;
+  EventOccurrence occurrence = eventOccurrence(static_cast<int32_t>(found));
+  if (occurrence.patternName != patternName || occurrence.eventName != eventName ||
+      occurrence.cycle != cycle || occurrence.loop != loop || occurrence.count != count) {
+    throw GeneralException("Inconsistency found.");
+  }
+  *index = static_cast<int32_t>(found);
+  *offset = occurrence.offset;
+  *size = occurrence.size;
+  if (static_cast<int64_t>(occurrence.offset) + occurrence.size <= measuredSize) {
+    *completed = 1;
+  } else if (dataCorrupted) {
+    *completed = 11000;
+    throw CommandException(std::string(kCorruption) +
+                           "*completed never becomes TAVRO_MEASURE_EVENT_COMPLETED = 11001.");
+  }
+}
+
+void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double* totalTime) {
+  if (!isActive()) {
+    *status = 6;
+    *elapsedTime = 0.0;
+    *totalTime = 0.0;
+    return;
+  }
+  fetchMeasuredData();
+  int word = 0;
+  getCommand().getChannelStatus(getId(), &word);
+  const bool running = (word & 1) != 0;
+  const bool remaining = (word & 2) != 0;
+  const bool current = isStarted() && isCompiled();
+  int32_t code;
+  double elapsed;
+  const double total = getEndTime();
+  if (running) {
+    elapsed = getStopwatch().getElapsedTime();
+    code = current ? 2 : 5;
+  } else if (current && isAborted()) {
+    elapsed = getStopwatch().getElapsedTime();
+    code = remaining ? 4 : 3;
+  } else if (current) {
+    elapsed = total;
+    if (!remaining) {
+      code = 0;
+    } else if (measuredSize < measureValueSize) {
+      code = 1;
+    } else {
+      StringStream text;
+      text << "The expected number of data = " << measuredSize
+           << " has already been retrieved but data is still remained in the HW memory.";
+      throw GeneralException(text.take());
+    }
+  } else {
+    elapsed = 0.0;
+    if (remaining) getCommand().clearBufferChannel(getId());
+    resetMeasuredData();
+    code = 6;
+  }
+  *status = code;
+  *elapsedTime = elapsed;
+  *totalTime = total;
 }
 
 }  // namespace tavro
