@@ -1,6 +1,7 @@
 #include "api/channel_query_operations.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "api/frame.h"
 #include "core/argument_checks.h"
@@ -89,5 +90,151 @@ int TAVRO_getInterpolatedForceValueImpl(const char* functionName, int channelId,
       throw IllegalParameterException("time", time, 0.0, static_cast<double>(total) / 1e9);
     }
     *forceValue = channel.getInterpolatedForceValue(static_cast<int64_t>(nanoseconds));
+  });
+}
+
+int TAVRO_getMeasureTimeSizeImpl(const char* functionName, int channelId, int* size) {
+  return runOperation(functionName, [&](CallText& call) {
+    checkPointer("size", static_cast<const int*>(size));
+    call.setArguments([channelId, size, given = *size](StringStream& text) {
+      text << "(" << channelId << ", " << Pointer(size) << "(" << given << "));";
+    });
+    presetOutput("size", size);
+    *size = getEngine().getChannel(channelId).getMeasureTimeSize();
+  });
+}
+
+int TAVRO_getMeasureTimesImpl(const char* functionName, int channelId, int offset, int* size,
+                              double* measureTimes) {
+  return runOperation(functionName, [&](CallText& call) {
+    checkPointer("size", static_cast<const int*>(size));
+    call.setArguments([channelId, offset, size, given = *size, measureTimes](StringStream& text) {
+      text << "(" << channelId << ", " << offset << ", " << Pointer(size) << "(" << given << "), "
+           << Pointer(measureTimes) << ");";
+    });
+    TAVROChannel& channel = getEngine().getChannel(channelId);
+    checkPositive("*size", *size);
+    const int requested = *size;
+    presetOutput("size", size);
+    checkPointer("measureTimes", static_cast<const double*>(measureTimes));
+    int32_t count = requested;
+    channel.getMeasureTimes(offset, &count, measureTimes);
+    const int64_t end = static_cast<int64_t>(offset) + requested;
+    const int64_t total = channel.getMeasureTimeSize();
+    if (end > total) warnNotFullyFilled(call, "measureTimes", end, total);
+    *size = count;
+  });
+}
+
+int TAVRO_getMeasureTimeImpl(const char* functionName, int channelId, int index,
+                             double* measureTime) {
+  return runOperation(functionName, [&](CallText& call) {
+    call.setArguments([channelId, index, measureTime](StringStream& text) {
+      text << "(" << channelId << ", " << index << ", " << Pointer(measureTime) << ");";
+    });
+    presetOutput("measureTime", measureTime);
+    *measureTime = getEngine().getChannel(channelId).getMeasureTime(index);
+  });
+}
+
+int TAVRO_getMeasureEventSizeImpl(const char* functionName, int channelId, int* size) {
+  return runOperation(functionName, [&](CallText& call) {
+    call.setArguments([channelId, size](StringStream& text) {
+      text << "(" << channelId << ", " << Pointer(size) << ");";
+    });
+    presetOutput("size", size);
+    *size = getEngine().getChannel(channelId).getMeasureEventSize();
+  });
+}
+
+int TAVRO_getMeasureEventsImpl(const char* functionName, int channelId, int offset, int* size,
+                               char** patternNames, char** eventNames, int* cycles, double* loops,
+                               int* counts, int* offsets, int* sizes) {
+  return runOperation(functionName, [&](CallText& call) {
+    call.setArguments([channelId, offset, size, patternNames, eventNames, cycles, loops, counts,
+                       offsets, sizes](StringStream& text) {
+      text << "(" << channelId << ", " << offset << ", " << Pointer(size) << ", "
+           << Pointer(patternNames) << ", " << Pointer(eventNames) << ", " << Pointer(cycles)
+           << ", " << Pointer(loops) << ", " << Pointer(counts) << ", " << Pointer(offsets) << ", "
+           << Pointer(sizes) << ");";
+    });
+    TAVROChannel& channel = getEngine().getChannel(channelId);
+    checkPointer("size", static_cast<const int*>(size));
+    checkPositive("*size", *size);
+    const int requested = *size;
+    presetOutput("size", size);
+    const int total = channel.getMeasureEventSize();
+    if (offset < 0 || offset > total - 1) {
+      throw IllegalParameterException("offset", offset, 0, total - 1);
+    }
+    const int n = static_cast<int64_t>(offset) + requested > total ? total - offset : requested;
+    // The arrays and name buffers are the caller's; none that is missing is written to.
+    checkPointer("patternNames", patternNames);
+    checkPointer("eventNames", eventNames);
+    checkPointer("cycles", static_cast<const int*>(cycles));
+    checkPointer("loops", static_cast<const double*>(loops));
+    checkPointer("counts", static_cast<const int*>(counts));
+    checkPointer("offsets", static_cast<const int*>(offsets));
+    checkPointer("sizes", static_cast<const int*>(sizes));
+    for (int k = 0; k < n; ++k) {
+      checkPointer("*patternNames", patternNames[k]);
+      checkPointer("*eventNames", eventNames[k]);
+      channel.getMeasureEvent(offset + k, patternNames[k], eventNames[k], &cycles[k], &loops[k],
+                              &counts[k], &offsets[k], &sizes[k]);
+    }
+    const int64_t end = static_cast<int64_t>(offset) + requested;
+    if (end > total) {
+      for (const char* name :
+           {"*patternNames", "*eventNames", "cycles", "loops", "counts", "offsets", "sizes"}) {
+        warnNotFullyFilled(call, name, end, static_cast<int64_t>(total));
+      }
+    }
+    *size = n;
+  });
+}
+
+int TAVRO_getMeasureEventImpl(const char* functionName, int channelId, int index, char* patternName,
+                              char* eventName, int* cycle, double* loop, int* count, int* offset,
+                              int* size) {
+  return runOperation(functionName, [&](CallText& call) {
+    checkPointer("patternName", patternName);
+    checkPointer("eventName", eventName);
+    call.setArguments([channelId, index, patternName, eventName, cycle, loop, count, offset,
+                       size](StringStream& text) {
+      text << "(" << channelId << ", " << index << ", " << Pointer(patternName) << ", "
+           << Pointer(eventName) << ", " << Pointer(cycle) << ", " << Pointer(loop) << ", "
+           << Pointer(count) << ", " << Pointer(offset) << ", " << Pointer(size) << ");";
+    });
+    presetOutput("patternName", patternName);
+    presetOutput("eventName", eventName);
+    presetOutput("cycle", cycle);
+    presetOutput("loop", loop);
+    presetOutput("count", count);
+    presetOutput("offset", offset);
+    presetOutput("size", size);
+    getEngine().getChannel(channelId).getMeasureEvent(index, patternName, eventName, cycle, loop,
+                                                      count, offset, size);
+  });
+}
+
+int TAVRO_getMeasureEventAttributeImpl(const char* functionName, int channelId, int index,
+                                       double* time, int* measurementPoints,
+                                       double* measurementInterval, double* averagingTime,
+                                       int* rawData) {
+  return runOperation(functionName, [&](CallText& call) {
+    call.setArguments([channelId, index, time, measurementPoints, measurementInterval,
+                       averagingTime, rawData](StringStream& text) {
+      text << "(" << channelId << ", " << index << ", " << Pointer(time) << ", "
+           << Pointer(measurementPoints) << ", " << Pointer(measurementInterval) << ", "
+           << Pointer(averagingTime) << ", " << Pointer(rawData) << ");";
+    });
+    presetOutput("time", time);
+    presetOutput("measurementPoints", measurementPoints);
+    presetOutput("measurementInterval", measurementInterval);
+    presetOutput("averagingTime", averagingTime);
+    presetOutput("rawData", rawData);
+    getEngine().getChannel(channelId).getMeasureEventAttribute(
+        index, time, measurementPoints, measurementInterval, averagingTime, rawData);
+    *rawData += 12000;
   });
 }

@@ -17,3 +17,25 @@ int TAVRO_getForceValueImpl(const char* functionName, int channelId, double inde
 // The forced voltage at a time in seconds, cut toward zero to whole nanoseconds.
 int TAVRO_getInterpolatedForceValueImpl(const char* functionName, int channelId, double time,
                                         double* forceValue);
+
+// The measurement times and events of a channel: what a run of its sequences will measure,
+// known without running. Events are numbered sequence by sequence, loop by loop, and within a
+// loop by start time; names are copied whole into the caller's buffers, which must hold the
+// longest name and its zero byte.
+int TAVRO_getMeasureTimeSizeImpl(const char* functionName, int channelId, int* size);
+int TAVRO_getMeasureTimesImpl(const char* functionName, int channelId, int offset, int* size,
+                              double* measureTimes);
+int TAVRO_getMeasureTimeImpl(const char* functionName, int channelId, int index,
+                             double* measureTime);
+int TAVRO_getMeasureEventSizeImpl(const char* functionName, int channelId, int* size);
+int TAVRO_getMeasureEventsImpl(const char* functionName, int channelId, int offset, int* size,
+                               char** patternNames, char** eventNames, int* cycles, double* loops,
+                               int* counts, int* offsets, int* sizes);
+int TAVRO_getMeasureEventImpl(const char* functionName, int channelId, int index, char* patternName,
+                              char* eventName, int* cycle, double* loop, int* count, int* offset,
+                              int* size);
+// rawData carries its base: 12000 or 12001.
+int TAVRO_getMeasureEventAttributeImpl(const char* functionName, int channelId, int index,
+                                       double* time, int* measurementPoints,
+                                       double* measurementInterval, double* averagingTime,
+                                       int* rawData);

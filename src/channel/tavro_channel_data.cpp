@@ -30,7 +30,8 @@ int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {
   throw GeneralException(text.take());
 }
 
-const char kCorruption[] = "Measurement data corruption is detected on HW. No more data is retrieved. ";
+const char kCorruption[] =
+    "Measurement data corruption is detected on HW. No more data is retrieved. ";
 
 }  // namespace
 
@@ -141,8 +142,8 @@ TAVROChannel::EventOccurrence TAVROChannel::eventOccurrence(int32_t index) {
   EventOccurrence occurrence;
   int32_t firstValueIndex;
   pattern.getMeasureEvent(j, occurrence.eventName, occurrence.count, firstValueIndex,
-                          occurrence.size, occurrence.time, occurrence.points,
-                          occurrence.interval, occurrence.averagingTime, occurrence.rawData);
+                          occurrence.size, occurrence.time, occurrence.points, occurrence.interval,
+                          occurrence.averagingTime, occurrence.rawData);
   occurrence.patternName = pattern.getName();
   occurrence.cycle = static_cast<int32_t>(row.loopCountOrCycle);
   occurrence.loop = loop;
@@ -328,8 +329,8 @@ void TAVROChannel::getCompletedMeasureEventSize(int32_t* measured, int32_t* tota
   *total = getMeasureEventSize();
   if (dataCorrupted) {
     StringStream text;
-    text << kCorruption << "*measuredSize = " << *measured << " never reaches *totalSize = "
-         << *total << ".";
+    text << kCorruption << "*measuredSize = " << *measured
+         << " never reaches *totalSize = " << *total << ".";
     throw CommandException(text.take());
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <thread>
 
 #include "core/exception.h"
 #include "core/string_stream.h"
@@ -124,6 +125,68 @@ void ORLEM::initialize() {
 
 bool ORLEM::isChannelId(int id) const {
   return std::find(channelIds.begin(), channelIds.end(), id) != channelIds.end();
+}
+
+bool ORLEM::isAnyChannelActive() {
+  for (auto& entry : channels) {
+    if (entry.second->isActive()) return true;
+  }
+  return false;
+}
+
+void ORLEM::update() {
+  for (auto& entry : channels) entry.second->download();
+  getCommand().update();
+}
+
+void ORLEM::execute() {
+  for (auto& entry : channels) entry.second->download();
+  for (auto& entry : channels) entry.second->execute();
+  ICommand& session = getCommand();
+  session.clearBuffer();
+  session.run();
+}
+
+void ORLEM::abort() {
+  for (auto& entry : channels) entry.second->onAbort();
+  getCommand().abort();
+}
+
+void ORLEM::getStatus(int* status, double* elapsedTime, double* totalTime) {
+  int largest = 0;
+  double elapsed = 0.0;
+  double total = 0.0;
+  bool anyActive = false;
+  for (auto& entry : channels) {
+    TAVROChannel& channel = *entry.second;
+    if (!channel.isActive()) continue;
+    anyActive = true;
+    int32_t s;
+    double e;
+    double t;
+    channel.getChannelStatus(&s, &e, &t);
+    largest = std::max(largest, static_cast<int>(s));
+    elapsed = std::max(elapsed, e);
+    total = std::max(total, t);
+  }
+  *status = anyActive ? largest : 6;
+  *elapsedTime = elapsed;
+  *totalTime = total;
+}
+
+void ORLEM::waitUntilCompleted() {
+  int status = 6;
+  while (status != 0) {
+    double elapsed;
+    double total;
+    getStatus(&status, &elapsed, &total);
+    if (status > 2 || status < 0) {
+      throw IllegalContextException(
+          "This fuction did nothing because the status is not runnning, done or completed.");
+    }
+    // Each pass talks to the instrument; between passes the thread lets others run.
+    if (status != 0) std::this_thread::yield();
+  }
 }
 
 TAVROChannel& ORLEM::createChannel(int id) {

@@ -93,6 +93,24 @@ class ORLEM {
   // Copies the ids in discovery order, at most `count`; count becomes the number copied.
   void getChannelIds(int* ids, int& count);
 
+  // True when a channel object is in the FastIV or PG mode.
+  bool isAnyChannelActive();
+
+  // Run control over all channels, each loop in ascending id order. A failing channel step
+  // ends the loop there (earlier channels keep what they did) and sends no final command.
+  // Every channel downloads what changed, then "QJUPD".
+  void update();
+  // Every channel downloads, then every channel starts its run, then "QJBC" and "QJRP".
+  void execute();
+  // Every active channel marks its run aborted, then "QJPP".
+  void abort();
+  // The largest status, elapsed and total time over the active channels, each taken on its
+  // own; status 6 and times 0.0 without an active channel.
+  void getStatus(int* status, double* elapsedTime, double* totalTime);
+  // Polls the status until it is 0, going on while it is 1 or 2; IllegalContextException for
+  // any other status. Yields the processor between polls.
+  void waitUntilCompleted();
+
   // Removes every pattern, deletes every channel, forgets the channel ids, empties the error
   // and warning queues and resets both levels to their defaults. The session and the log file
   // stay open.
