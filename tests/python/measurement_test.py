@@ -1,0 +1,67 @@
+"""A short measurement through libtavro.so from Python, as users drive such libraries: ctypes,
+no bindings. Runs a pulse on the simulated mainframe and checks that every measured value is
+the voltage the library reports the channel forcing at that value's time stamp.
+
+    python3 measurement_test.py <path of libtavro.so>
+
+TAVRO_VISA_LIBRARY must name the simulator. Exits non-zero on the first mismatch.
+"""
+import ctypes
+import sys
+
+CHANNEL = 101
+FASTIV = 2001
+MEASURE_ENABLED = 7001
+RAW_DATA_DISABLED = 12000
+
+
+def main(path):
+    lib = ctypes.CDLL(path)
+    c_double_p = ctypes.POINTER(ctypes.c_double)
+    lib.TAVRO_createPattern.argtypes = [ctypes.c_char_p, ctypes.c_double]
+    lib.TAVRO_addVector.argtypes = [ctypes.c_char_p, ctypes.c_double, ctypes.c_double]
+    lib.TAVRO_setMeasureEvent.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_double,
+                                          ctypes.c_int, ctypes.c_double, ctypes.c_double,
+                                          ctypes.c_int]
+    lib.TAVRO_addSequence.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_double]
+    lib.TAVRO_getMeasureValues.argtypes = [ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_int), c_double_p, c_double_p]
+    lib.TAVRO_getInterpolatedForceValue.argtypes = [ctypes.c_int, ctypes.c_double, c_double_p]
+
+    def check(name, *args):
+        code = getattr(lib, name)(*args)
+        if code != 0:
+            sys.exit(f"{name} returned {code}")
+
+    check("TAVRO_openSession", b"GPIB0::17::INSTR")
+    check("TAVRO_setOperationMode", CHANNEL, FASTIV)
+    check("TAVRO_setMeasureEnabled", CHANNEL, MEASURE_ENABLED)
+    # 0 V, a ramp to 2 V over 1 us, 1 us at 2 V; ten samples over the ramp and the top.
+    check("TAVRO_createPattern", b"ramp", 0.0)
+    check("TAVRO_addVector", b"ramp", 1e-6, 2.0)
+    check("TAVRO_addVector", b"ramp", 1e-6, 2.0)
+    check("TAVRO_setMeasureEvent", b"ramp", b"m", 1e-7, 10, 1.5e-7, 0.0, RAW_DATA_DISABLED)
+    check("TAVRO_addSequence", CHANNEL, b"ramp", 2.0)
+    check("TAVRO_execute")
+    check("TAVRO_waitUntilCompleted")
+
+    measured, total = ctypes.c_int(), ctypes.c_int()
+    check("TAVRO_getMeasureValueSize", CHANNEL, ctypes.byref(measured), ctypes.byref(total))
+    if total.value != 20:
+        sys.exit(f"expected 20 values, the run reports {total.value}")
+    size = ctypes.c_int(total.value)
+    times = (ctypes.c_double * total.value)()
+    values = (ctypes.c_double * total.value)()
+    check("TAVRO_getMeasureValues", CHANNEL, 0, ctypes.byref(size), times, values)
+    for i in range(size.value):
+        forced = ctypes.c_double()
+        check("TAVRO_getInterpolatedForceValue", CHANNEL, times[i], ctypes.byref(forced))
+        # The values travel as 32-bit floats.
+        if abs(values[i] - forced.value) > 1e-6 * max(1.0, abs(forced.value)):
+            sys.exit(f"value {i} at {times[i]} s: measured {values[i]}, forced {forced.value}")
+    check("TAVRO_closeSession")
+    print(f"{size.value} values match the forced voltage at their time stamps")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
