@@ -61,6 +61,29 @@ class Cursor {
   size_t position_;
 };
 
+// The members of a "%[" field: the characters up to the closing ']', or every character but
+// them after a leading '^'. A ']' right after "[" or "[^" is a member; there are no ranges.
+class Scanset {
+ public:
+  // Reads the set that begins at `p` (just past the '['); returns the position of the closing
+  // ']', or nullptr when the format ends first.
+  const char* parse(const char* p) {
+    negated_ = *p == '^';
+    if (negated_) ++p;
+    const char* first = p;
+    if (*p == ']') ++p;
+    while (*p != '\0' && *p != ']') ++p;
+    if (*p == '\0') return nullptr;
+    members_ = std::string_view(first, size_t(p - first));
+    return p;
+  }
+  bool matches(char c) const { return (members_.find(c) != std::string_view::npos) != negated_; }
+
+ private:
+  std::string_view members_;
+  bool negated_ = false;
+};
+
 // scanText without the bookkeeping: what it consumed stays consumed, also on failure.
 ViStatus scan(const char* format, va_list* arguments, Cursor& cursor) {
   for (const char* p = format; *p != '\0'; ++p) {
@@ -91,6 +114,25 @@ ViStatus scan(const char* format, va_list* arguments, Cursor& cursor) {
       width = std::strtol(p, &end, 10);
       if (width <= 0) return VI_ERROR_INV_FMT;
       p = end;
+    }
+    if (*p == '[') {
+      if (widthArgument != nullptr) return VI_ERROR_NSUP_FMT;
+      Scanset set;
+      p = set.parse(p + 1);
+      if (p == nullptr) return VI_ERROR_INV_FMT;
+      std::string_view rest = cursor.rest();
+      size_t limit = width < 0 ? rest.size() : std::min(rest.size(), size_t(width));
+      size_t taken = 0;
+      while (taken < limit && set.matches(rest[taken])) ++taken;
+      // At the reply's end VISA ends the read and stores nothing; anywhere else a field of no
+      // characters does not match.
+      if (taken == 0) return cursor.atEnd() ? VI_SUCCESS : VI_ERROR_IO;
+      cursor.advance(taken);
+      if (!store) continue;
+      char* target = va_arg(*arguments, char*);
+      std::memcpy(target, rest.data(), taken);
+      target[taken] = '\0';
+      continue;
     }
     if (*p == 't') {
       std::string_view text = cursor.rest();

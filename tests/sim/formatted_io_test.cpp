@@ -1,5 +1,5 @@
-// viVPrintf and viVScanf: the directives the library uses, the bounded "%t" forms, and what
-// happens to a reply that a format leaves unread.
+// viVPrintf and viVScanf: the directives the library uses, the bounded "%t" and "%[" forms,
+// and what happens to a reply that a format leaves unread.
 #include <cstring>
 
 #include "sim_fixture.h"
@@ -116,22 +116,42 @@ TEST_F(FormattedIoTest, ScanfReadsNumbersAndLiterals) {
   EXPECT_EQ(a, 100);
 }
 
-TEST_F(FormattedIoTest, TextFieldsTakeTheRestOfTheReplyWithinTheirBound) {
+TEST_F(FormattedIoTest, TextFieldsTakeTheRestOrTheirSetWithinTheirBound) {
   struct Case {
+    const char* reply;
     const char* format;
     const char* stored;
+    const char* rest;  // what a "%t" after it reads; nullptr: the reply was read to its end
   };
-  const Case cases[] = {{"%t", "hello world\n"},   {"%5t", "hello"}, {"%12t", "hello world\n"},
-                        {"%20t", "hello world\n"}, {"%1t", "h"},     {"%5t%*t", "hello"}};
+  const Case cases[] = {
+      {"hello world\n", "%t", "hello world\n", nullptr},
+      {"hello world\n", "%5t", "hello", nullptr},
+      {"hello world\n", "%12t", "hello world\n", nullptr},
+      {"hello world\n", "%20t", "hello world\n", nullptr},
+      {"hello world\n", "%1t", "h", nullptr},
+      {"hello world\n", "%5t%*t", "hello", nullptr},
+      {"hello world\n", "%5[^\r]", "hello", " world\n"},
+      {"hello world\n", "%12[^\r]", "hello world\n", nullptr},
+      {"hello world\n", "%20[^\r]", "hello world\n", nullptr},
+      {"hello world\n", "%1[^\r]", "h", "ello world\n"},
+      {"hello world\n", "%[^\r]", "hello world\n", nullptr},
+      {"hello world\n", "%[^ ]", "hello", " world\n"},
+      {"hello world\n", "%[ehlo]", "hello", " world\n"},
+      {"hello world\n", "%[^\n]", "hello world", "\n"},
+      {"hello world\n", "%*6[^\r]%t", "world\n", nullptr},
+      {"]]x-y\n", "%[]x]", "]]x", "-y\n"},  // a ']' first is a member, '-' is no range
+      {"ab]c\n", "%[^]]", "ab", "]c\n"},
+  };
   for (const Case& c : cases) {
-    pend("hello world\n");
+    pend(c.reply);
     char buffer[32];
     std::memset(buffer, 'X', sizeof buffer);
     ASSERT_EQ(scan(vi_, c.format, buffer), VI_SUCCESS) << c.format;
     EXPECT_STREQ(buffer, c.stored) << c.format;
     EXPECT_EQ(buffer[std::strlen(c.stored) + 1], 'X') << "stored past the bound: " << c.format;
-    char more[32];
-    EXPECT_EQ(scan(vi_, "%t", more), VI_ERROR_TMO) << "the rest is dropped: " << c.format;
+    char rest[32] = {};
+    EXPECT_EQ(scan(vi_, "%t", rest), c.rest ? VI_SUCCESS : VI_ERROR_TMO) << c.format;
+    EXPECT_STREQ(rest, c.rest ? c.rest : "") << c.format;
   }
 }
 
@@ -168,7 +188,7 @@ TEST_F(FormattedIoTest, SkippedFieldsAndMalformedDirectives) {
   char buffer[8];
   EXPECT_EQ(scan(vi_, "%t", buffer), VI_ERROR_TMO);
 
-  for (const char* format : {"%0t", "%5d", "%s", "%lf", "%"}) {
+  for (const char* format : {"%0t", "%5d", "%s", "%lf", "%", "%[abc", "%0[a]", "%5[^\r"}) {
     pend("1\n");
     EXPECT_EQ(scan(vi_, format, &value), VI_ERROR_INV_FMT) << format;
   }
