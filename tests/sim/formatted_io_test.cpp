@@ -129,7 +129,6 @@ TEST_F(FormattedIoTest, TextFieldsTakeTheRestOrTheirSetWithinTheirBound) {
       {"hello world\n", "%12t", "hello world\n", nullptr},
       {"hello world\n", "%20t", "hello world\n", nullptr},
       {"hello world\n", "%1t", "h", nullptr},
-      {"hello world\n", "%5t%*t", "hello", nullptr},
       {"hello world\n", "%5[^\r]", "hello", " world\n"},
       {"hello world\n", "%12[^\r]", "hello world\n", nullptr},
       {"hello world\n", "%20[^\r]", "hello world\n", nullptr},
@@ -153,6 +152,36 @@ TEST_F(FormattedIoTest, TextFieldsTakeTheRestOrTheirSetWithinTheirBound) {
     EXPECT_EQ(scan(vi_, "%t", rest), c.rest ? VI_SUCCESS : VI_ERROR_TMO) << c.format;
     EXPECT_STREQ(rest, c.rest ? c.rest : "") << c.format;
   }
+}
+
+TEST_F(FormattedIoTest, LibraryReplyFormatKeepsTheBoundedReplyAndDropsItsRest) {
+  struct Case {
+    const char* reply;
+    const char* stored;
+  };
+  // "%5[^\r]%*t" is the form of "%1023[^\r]%*t" and "%4095[^\r]%*t" at a size a test can read.
+  const Case cases[] = {
+      {"hello world\n", "hello"},
+      {"hi\n", "hi\n"},
+      {"hello", "hello"},
+      {"\n", "\n"},
+      {"", "XXXX"},  // the end at once: nothing is stored, the caller's preset stays
+  };
+  for (const Case& c : cases) {
+    pend(c.reply);
+    char buffer[8] = "XXXX";
+    ASSERT_EQ(scan(vi_, "%5[^\r]%*t", buffer), VI_SUCCESS) << c.reply;
+    EXPECT_STREQ(buffer, c.stored) << c.reply;
+    EXPECT_EQ(scan(vi_, "%t", buffer), VI_ERROR_TMO) << "nothing is left: " << c.reply;
+  }
+
+  // A field of no characters before the end does not match, and leaves the reply unread.
+  pend("\rx\n");
+  char buffer[8] = "XXXX";
+  EXPECT_EQ(scan(vi_, "%5[^\r]%*t", buffer), VI_ERROR_IO);
+  EXPECT_STREQ(buffer, "XXXX");
+  ASSERT_EQ(scan(vi_, "%t", buffer), VI_SUCCESS);
+  EXPECT_STREQ(buffer, "\rx\n");
 }
 
 TEST_F(FormattedIoTest, HashBoundComesFromTheArgumentsAndReturnsTheCount) {

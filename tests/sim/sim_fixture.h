@@ -50,7 +50,7 @@ class SimTest : public ::testing::Test {
   std::string query(const std::string& text) {
     send(text);
     char reply[4096] = {};
-    if (scan(vi_, "%4095t", reply) == VI_ERROR_TMO) return "<none>";
+    if (scan(vi_, "%4095[^\r]%*t", reply) == VI_ERROR_TMO) return "<none>";
     return reply;
   }
   // The entries that queries of "ERRX?" return until the queue answers "+0,".
