@@ -1,5 +1,5 @@
-// viVPrintf and viVScanf: the directives the library uses, the bounded "%t" and "%[" forms,
-// and what happens to a reply that a format leaves unread.
+// viVPrintf and viVScanf: the directives the library uses, the bounded "%[" forms, the "%t"
+// forms refused, and what happens to a reply that a format leaves unread.
 #include <cstring>
 
 #include "sim_fixture.h"
@@ -125,10 +125,6 @@ TEST_F(FormattedIoTest, TextFieldsTakeTheRestOrTheirSetWithinTheirBound) {
   };
   const Case cases[] = {
       {"hello world\n", "%t", "hello world\n", nullptr},
-      {"hello world\n", "%5t", "hello", nullptr},
-      {"hello world\n", "%12t", "hello world\n", nullptr},
-      {"hello world\n", "%20t", "hello world\n", nullptr},
-      {"hello world\n", "%1t", "h", nullptr},
       {"hello world\n", "%5[^\r]", "hello", " world\n"},
       {"hello world\n", "%12[^\r]", "hello world\n", nullptr},
       {"hello world\n", "%20[^\r]", "hello world\n", nullptr},
@@ -184,30 +180,23 @@ TEST_F(FormattedIoTest, LibraryReplyFormatKeepsTheBoundedReplyAndDropsItsRest) {
   EXPECT_STREQ(buffer, "\rx\n");
 }
 
-TEST_F(FormattedIoTest, HashBoundComesFromTheArgumentsAndReturnsTheCount) {
-  pend("hello world\n");
-  char buffer[8];
-  int bound = 5;
-  ASSERT_EQ(scan(vi_, "%#t", &bound, buffer), VI_SUCCESS);
-  EXPECT_STREQ(buffer, "hello");
-  EXPECT_EQ(bound, 5);
-
-  pend("hi\n");
-  bound = 7;
-  ASSERT_EQ(scan(vi_, "%#t", &bound, buffer), VI_SUCCESS);
-  EXPECT_STREQ(buffer, "hi\n");
-  EXPECT_EQ(bound, 3);
-
-  pend("7 rest\n");
-  int value = 0;
-  bound = 2;
-  ASSERT_EQ(scan(vi_, "%d%#t", &value, &bound, buffer), VI_SUCCESS);
-  EXPECT_EQ(value, 7);
-  EXPECT_STREQ(buffer, " r");
-
-  pend("x\n");
-  bound = -1;
-  EXPECT_EQ(scan(vi_, "%#t", &bound, buffer), VI_ERROR_INV_PARAMETER);
+TEST_F(FormattedIoTest, WidthsOnPercentTAndHashWidthsAreRefusedAsNotSupported) {
+  // Not every VISA library documents them (and "%T" is not simulated): refused, so that the
+  // library cannot come to rely on them.
+  for (const char* format : {"%5t", "%1023t%*t", "%*5t", "%T", "%5T", "%*T"}) {
+    pend("hello world\n");
+    char buffer[16] = "XXXX";
+    EXPECT_EQ(scan(vi_, format, buffer), VI_ERROR_NSUP_FMT) << format;
+    EXPECT_STREQ(buffer, "XXXX") << format;
+  }
+  for (const char* format : {"%#t", "%#[^\r]", "%*#t", "%#d"}) {
+    pend("hello world\n");
+    char buffer[16] = "XXXX";
+    int bound = 5;
+    EXPECT_EQ(scan(vi_, format, &bound, buffer), VI_ERROR_NSUP_FMT) << format;
+    EXPECT_STREQ(buffer, "XXXX") << format;
+    EXPECT_EQ(bound, 5) << format;
+  }
 }
 
 TEST_F(FormattedIoTest, SkippedFieldsAndMalformedDirectives) {
