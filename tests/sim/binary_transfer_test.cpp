@@ -8,23 +8,7 @@
 namespace tavsim_test {
 namespace {
 
-class BinaryTransferTest : public SimTest {
- protected:
-  ViStatus write(const std::string& bytes) {
-    ViUInt32 written = 0;
-    ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(bytes.data()),
-                              static_cast<ViUInt32>(bytes.size()), &written);
-    EXPECT_EQ(written, status == VI_SUCCESS ? bytes.size() : 0);
-    return status;
-  }
-  std::string download(int32_t channel) {
-    int64_t size = tavsim_getDownload(channel, nullptr, 0);
-    if (size < 0) return "<none>";
-    std::string bytes(static_cast<size_t>(size), '\0');
-    EXPECT_EQ(tavsim_getDownload(channel, bytes.data(), bytes.size()), size);
-    return bytes;
-  }
-};
+using BinaryTransferTest = SimTest;
 
 TEST_F(BinaryTransferTest, AnnouncedBytesBecomeTheChannelsImage) {
   const std::string image("\x01\x01\n\x00QJRST\n\xff", 10);

@@ -66,6 +66,22 @@ class SimTest : public ::testing::Test {
     EXPECT_EQ(viReadSTB(vi_, &byte), VI_SUCCESS);
     return byte;
   }
+  // Raw bytes through viWrite.
+  ViStatus write(const std::string& bytes) {
+    ViUInt32 written = 0;
+    ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(bytes.data()),
+                              static_cast<ViUInt32>(bytes.size()), &written);
+    EXPECT_EQ(written, status == VI_SUCCESS ? bytes.size() : 0);
+    return status;
+  }
+  // The channel's image as tavsim_getDownload returns it, or "<none>".
+  std::string download(int32_t channel) {
+    int64_t size = tavsim_getDownload(channel, nullptr, 0);
+    if (size < 0) return "<none>";
+    std::string bytes(static_cast<size_t>(size), '\0');
+    EXPECT_EQ(tavsim_getDownload(channel, bytes.data(), bytes.size()), size);
+    return bytes;
+  }
   double setting(int32_t channel, TavsimSetting which) {
     double value = -1e300;
     EXPECT_EQ(tavsim_getChannelSetting(channel, which, &value), 0);
