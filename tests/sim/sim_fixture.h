@@ -10,8 +10,49 @@
 #include <vector>
 
 #include "tavsim_visa.h"
+#include "waveform_image.h"
 
 namespace tavsim_test {
+
+// The image of `program` in the download layout, the inverse of tavsim::decodeWaveformImage.
+// Fields are cut to their width, so an image can carry any value a test wants refused.
+inline std::string encodeImage(const tavsim::WaveformProgram& program) {
+  std::string bytes;
+  auto put = [&bytes](uint64_t value, int width) {
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) bytes.push_back(char(value >> shift));
+  };
+  auto tableHeader = [&](size_t count) {
+    put(0, 2);
+    put(count, 2);
+    bytes.append(16, '\0');
+  };
+  put(0x01010000, 4);
+  bytes.append(16, '\0');
+  tableHeader(program.sequences.size());
+  for (const tavsim::ImageSequence& sequence : program.sequences) {
+    put(sequence.pattern, 2);
+    put(sequence.loops, 6);
+  }
+  tableHeader(program.patterns.size());
+  for (const tavsim::ImagePattern& pattern : program.patterns) {
+    put(pattern.segments.size() | (pattern.triggerAtStart ? 0x8000 : 0), 2);
+    put(uint32_t(pattern.initialMicrovolts), 4);
+    for (const tavsim::ImageSegment& segment : pattern.segments) {
+      put(uint32_t(segment.endMicrovolts), 4);
+      put(segment.durationNs, 6);
+      put(segment.rangeIndex, 1);
+      put(segment.flags, 1);
+      put(segment.averagingCount, 4);
+      put(segment.intervalNs, 4);
+    }
+  }
+  return bytes;
+}
+
+// One sequence of pattern 0 looped 3 times; the pattern ramps from 0 to 1 V in 1000 ns.
+inline tavsim::WaveformProgram exampleProgram() {
+  return {{{0, 3}}, {{false, 0, {{1000000, 1000, 0, 0, 0, 0}}}}};
+}
 
 inline ViStatus print(ViSession session, const char* format, ...) {
   va_list arguments;
@@ -73,6 +114,11 @@ class SimTest : public ::testing::Test {
                               static_cast<ViUInt32>(bytes.size()), &written);
     EXPECT_EQ(written, status == VI_SUCCESS ? bytes.size() : 0);
     return status;
+  }
+  // "QJLV <channel>,<size>" and the bytes.
+  void loadImage(int32_t channel, const std::string& bytes) {
+    send("QJLV " + std::to_string(channel) + "," + std::to_string(bytes.size()) + "\n");
+    ASSERT_EQ(write(bytes), VI_SUCCESS);
   }
   // The channel's image as tavsim_getDownload returns it, or "<none>".
   std::string download(int32_t channel) {
