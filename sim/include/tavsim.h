@@ -36,9 +36,21 @@
  * "<code>,\"<text>; <command line>\"\n" with SCPI codes: -104 "Data type error",
  * -108 "Parameter not allowed", -109 "Missing parameter", -113 "Undefined header",
  * -222 "Data out of range", -241 "Hardware missing" (a channel of no TAVRO module), and
- * -300 "Device-specific error" (announced binary data that did not arrive in time).
- * "ERRX?" (and "ERRX? <channel>", which reads the same queue) answers the oldest entry and
- * removes it, or "+0,\"No error\"\n" when none is queued.
+ * -300 "Device-specific error" (announced binary data that did not arrive in time, or a
+ * waveform image out of its layout, below). "ERRX?" (and "ERRX? <channel>", which reads the
+ * same queue) answers the oldest entry and removes it, or "+0,\"No error\"\n" when none is
+ * queued.
+ *
+ * The bytes that "QJLV <channel>,<count>" announces are the channel's waveform image. The
+ * mainframe decodes it and keeps it with its program only when it is whole and valid; otherwise
+ * it queues one announced error and the channel keeps the image it had: -300 "Device-specific
+ * error; waveform image: <what>" when the bytes are not in the image layout (a count that is not
+ * the layout's size, a constant or zero field that is not, a sequence naming a pattern the
+ * image lacks, a reserved segment flag 0x78), -222 "Data out of range; waveform image: <what>"
+ * when a field breaks one of the module's limits (1..512 sequences, loop counts 1..2^40, 1..2048
+ * segments counting one more per pattern, voltages from -10 V to 10 V, durations 10 ns to
+ * (2^40 - 1) * 10 ns, and for measurement segments an interval of 10 ns to 2^27 * 10 ns and an
+ * averaging time up to 2^21 * 10 ns and up to the interval).
  *
  * Replies the mainframe makes itself end in "\n". Numbers are written as the library reads them
  * back: integers in decimal, reals in the shortest text that reads back as the same double
@@ -225,8 +237,8 @@ TAVSIM_API int tavsim_replaceReply(const char* commandPrefix, const char* reply,
 TAVSIM_API int tavsim_setForeignLock(int held);
 
 /* Binary bytes announced by "QJLV" that have not all arrived after this many seconds are
- * dropped; the mainframe queues an announced -300 error and becomes ready again. Default 0.5;
- * a negative value waits forever. */
+ * dropped (the channel keeps the image it had); the mainframe queues an announced -300 error
+ * and becomes ready again. Default 0.5; a negative value waits forever. */
 TAVSIM_API void tavsim_setDownloadTimeout(double seconds);
 
 /* Ends every fault, busy time, reply replacement, armed error and the foreign lock. The
@@ -253,7 +265,7 @@ TAVSIM_API size_t tavsim_traceCount(void);
 TAVSIM_API int tavsim_traceEntry(size_t index, TavsimTraceEntry* entry);
 TAVSIM_API void tavsim_clearTrace(void);
 
-/* The image last downloaded to the channel by "QJLV" and its binary bytes: copies up to
+/* The image the channel last accepted from "QJLV", its bytes as they arrived: copies up to
  * `capacity` bytes into `buffer` (which may be NULL when capacity is 0) and returns the image's
  * full size, or -1 when the channel holds no image. "QJRST" removes the images. */
 TAVSIM_API int64_t tavsim_getDownload(int32_t channel, void* buffer, size_t capacity);

@@ -6,16 +6,24 @@
  * - viVPrintf formats "%d" (int) and "%lg" (double) with C's semantics, "%%" gives '%', and
  *   every other character is sent as it is; any other directive fails with VI_ERROR_NSUP_FMT
  *   and sends nothing. Each line feed ends one command line.
- * - viVScanf reads the pending reply: "%d" (int*), "%lg" (double*) skip leading white space;
- *   "%t" (char*) takes the rest of the reply, line end included, and consumes it; "%<N>t"
- *   stores at most N characters and the terminating zero, the rest of the reply is consumed
- *   and dropped; "%#t" takes the bound N from an int* argument before the char* one and
- *   writes the number of characters stored back to it; "*" after '%' skips a field without
- *   storing it; white space in the format skips white space in the reply; any other character
- *   must match. A reply that does not match fails with VI_ERROR_IO; no pending reply fails
- *   with VI_ERROR_TMO at once (the I/O timeout stands for the instrument never answering).
- *   What a format leaves unread stays for the next viVScanf or viRead, until the next command
- *   line arrives, which drops every unread reply.
+ * - viVScanf reads the pending reply by these directives, and by no others:
+ *   - "%d" (int*) and "%lg" (double*), which skip leading white space;
+ *   - "%t" (char*), which takes the rest of the reply, line end included, and consumes it;
+ *   - "%<N>[<set>]" and "%[<set>]" (char*), which take the characters of the set, at most N of
+ *     them, and store them with a terminating zero; "^" first makes the set every character but
+ *     those listed, and a "]" right after "[" or "[^" is a member (there are no ranges). A field
+ *     that takes no character does not match, except at the reply's end, where the read ends
+ *     and stores nothing;
+ *   - "*" after '%' skips a field of any of these without storing it ("%*t" drops the rest of
+ *     the reply).
+ *   White space in the format skips white space in the reply; "%%" and any other character
+ *   must match. A width on "%t", any '#' width and "%T" fail with VI_ERROR_NSUP_FMT (a width on
+ *   "%t" is not documented by every VISA library); a width on "%d" or "%lg", a zero width, a
+ *   scanset without its "]" and any other directive fail with VI_ERROR_INV_FMT. A reply that
+ *   does not match fails with VI_ERROR_IO; no pending reply fails with VI_ERROR_TMO at once
+ *   (the I/O timeout stands for the instrument never answering). What a format leaves unread,
+ *   also after a failure, stays for the next viVScanf or viRead, until the next command line
+ *   arrives, which drops every unread reply.
  * - viRead takes raw bytes of the pending reply: VI_SUCCESS when it reached the reply's end,
  *   VI_SUCCESS_MAX_CNT when count bytes were read before it; VI_ERROR_TMO when none is pending.
  * - viWrite sends raw bytes: binary data announced by "QJLV" first, command text otherwise.

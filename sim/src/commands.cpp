@@ -273,7 +273,7 @@ bool Mainframe::loadWaveform(const CommandSpec& spec) {
   int32_t count = intArgument(1);
   if (!inRange(count, spec.minimum, spec.maximum)) return false;
   if (count == 0) {
-    argumentChannel().image.emplace();
+    loadImage(intArgument(0), {}, currentLine_);
   } else {
     download_ =
         Download{std::string(currentLine_), intArgument(0), size_t(count), {}, Clock::now()};

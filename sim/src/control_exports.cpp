@@ -162,9 +162,10 @@ void tavsim_clearTrace(void) { simulator().clearTrace(); }
 int64_t tavsim_getDownload(int32_t channel, void* buffer, size_t capacity) {
   tavsim::ChannelState* state = mainframe().channel(channel);
   if (state == nullptr || !state->image || (buffer == nullptr && capacity > 0)) return -1;
-  size_t copied = std::min(capacity, state->image->size());
-  if (copied > 0) std::memcpy(buffer, state->image->data(), copied);
-  return static_cast<int64_t>(state->image->size());
+  const std::string& bytes = state->image->bytes;
+  size_t copied = std::min(capacity, bytes.size());
+  if (copied > 0) std::memcpy(buffer, bytes.data(), copied);
+  return static_cast<int64_t>(bytes.size());
 }
 
 int tavsim_getChannelSetting(int32_t channel, TavsimSetting setting, double* value) {

@@ -61,6 +61,29 @@ class Cursor {
   size_t position_;
 };
 
+// The members of a "%[" field: the characters up to the closing ']', or every character but
+// them after a leading '^'. A ']' right after "[" or "[^" is a member; there are no ranges.
+class Scanset {
+ public:
+  // Reads the set that begins at `p` (just past the '['); returns the position of the closing
+  // ']', or nullptr when the format ends first.
+  const char* parse(const char* p) {
+    negated_ = *p == '^';
+    if (negated_) ++p;
+    const char* first = p;
+    if (*p == ']') ++p;
+    while (*p != '\0' && *p != ']') ++p;
+    if (*p == '\0') return nullptr;
+    members_ = std::string_view(first, size_t(p - first));
+    return p;
+  }
+  bool matches(char c) const { return (members_.find(c) != std::string_view::npos) != negated_; }
+
+ private:
+  std::string_view members_;
+  bool negated_ = false;
+};
+
 // scanText without the bookkeeping: what it consumed stays consumed, also on failure.
 ViStatus scan(const char* format, va_list* arguments, Cursor& cursor) {
   for (const char* p = format; *p != '\0'; ++p) {
@@ -77,30 +100,41 @@ ViStatus scan(const char* format, va_list* arguments, Cursor& cursor) {
     ++p;
     bool store = *p != '*';
     if (!store) ++p;
-    // Width of a text field: none, a number, or '#' for an int* argument.
+    // '#' (the width from an int* argument) is not supported on any directive.
+    if (*p == '#') return VI_ERROR_NSUP_FMT;
     long width = -1;
-    int* widthArgument = nullptr;
-    if (*p == '#') {
-      if (!store) return VI_ERROR_INV_FMT;
-      widthArgument = va_arg(*arguments, int*);
-      if (widthArgument == nullptr || *widthArgument < 0) return VI_ERROR_INV_PARAMETER;
-      width = *widthArgument;
-      ++p;
-    } else if (std::isdigit(static_cast<unsigned char>(*p))) {
+    if (std::isdigit(static_cast<unsigned char>(*p))) {
       char* end = nullptr;
       width = std::strtol(p, &end, 10);
       if (width <= 0) return VI_ERROR_INV_FMT;
       p = end;
     }
-    if (*p == 't') {
-      std::string_view text = cursor.rest();
-      cursor.advance(text.size());
+    if (*p == 't' || *p == 'T' || *p == '[') {
+      std::string_view field;
+      if (*p == '[') {
+        Scanset set;
+        p = set.parse(p + 1);
+        if (p == nullptr) return VI_ERROR_INV_FMT;
+        std::string_view rest = cursor.rest();
+        size_t limit = width < 0 ? rest.size() : std::min(rest.size(), size_t(width));
+        size_t taken = 0;
+        while (taken < limit && set.matches(rest[taken])) ++taken;
+        // At the reply's end VISA ends the read and stores nothing; anywhere else a field of no
+        // characters does not match.
+        if (taken == 0) return cursor.atEnd() ? VI_SUCCESS : VI_ERROR_IO;
+        field = rest.substr(0, taken);
+      } else {
+        // A width on "%t" is not documented by every VISA library, and "%T" (up to the
+        // termination character) is not simulated: both are refused, so that nothing comes to
+        // rely on them.
+        if (*p == 'T' || width >= 0) return VI_ERROR_NSUP_FMT;
+        field = cursor.rest();
+      }
+      cursor.advance(field.size());
       if (!store) continue;
-      size_t stored = width < 0 ? text.size() : std::min(text.size(), size_t(width));
       char* target = va_arg(*arguments, char*);
-      std::memcpy(target, text.data(), stored);
-      target[stored] = '\0';
-      if (widthArgument != nullptr) *widthArgument = static_cast<int>(stored);
+      std::memcpy(target, field.data(), field.size());
+      target[field.size()] = '\0';
       continue;
     }
     if (width >= 0) return VI_ERROR_INV_FMT;

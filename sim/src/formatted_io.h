@@ -17,8 +17,9 @@ ViStatus formatText(const char* format, va_list* arguments, std::string* out);
 
 // Scans `reply` from *position by `format`, storing through the argument pointers, and moves
 // *position past what was consumed, also when scanning failed part way. Returns VI_SUCCESS,
-// VI_ERROR_IO when the reply does not match, VI_ERROR_INV_FMT for a directive it does not know or a
-// malformed width, or VI_ERROR_INV_PARAMETER for a negative "%#t" bound.
+// VI_ERROR_IO when the reply does not match, VI_ERROR_NSUP_FMT for "%T", a width on "%t" and
+// any '#' width, or VI_ERROR_INV_FMT for a directive it does not know, a malformed width or a
+// scanset without its ']'.
 ViStatus scanText(const char* format, va_list* arguments, std::string_view reply, size_t* position);
 
 }  // namespace tavsim

@@ -86,11 +86,21 @@ void Mainframe::armError(std::string prefix, std::string reply, bool announce) {
   armedErrors_.push_back({std::move(prefix), {std::move(reply), announce}});
 }
 
-void Mainframe::queueCommandError(int32_t code, std::string_view text) {
+void Mainframe::queueLineError(int32_t code, std::string_view text, std::string_view line) {
   std::string message(text);
   message += "; ";
-  message += currentLine_;
+  message += line;
   queueError(formatErrorEntry(code, message), true);
+}
+
+void Mainframe::loadImage(int32_t channelId, std::string bytes, std::string_view command) {
+  ChannelState* target = channel(channelId);
+  if (target == nullptr) return;  // the module list changed during the download
+  auto decoded = decodeWaveformImage(bytes);
+  if (const ImageError* error = std::get_if<ImageError>(&decoded)) {
+    return queueLineError(error->code, error->text, command);
+  }
+  target->image = ChannelImage{std::move(bytes), std::get<WaveformProgram>(std::move(decoded))};
 }
 
 void Mainframe::setBusy(TavsimBusyStart start, std::string prefix, int32_t polls, double seconds) {
@@ -137,9 +147,7 @@ void Mainframe::expireDownload(Clock::time_point now) {
       now - download_->started <= std::chrono::duration<double>(downloadTimeout_)) {
     return;
   }
-  queueError(formatErrorEntry(
-                 -300, "Device-specific error; binary data incomplete; " + download_->command),
-             true);
+  queueLineError(-300, "Device-specific error; binary data incomplete", download_->command);
   download_.reset();
 }
 
@@ -193,10 +201,9 @@ void Mainframe::receive(std::string_view bytes) {
       download_->remaining -= taken;
       bytes.remove_prefix(taken);
       if (download_->remaining == 0) {
-        if (ChannelState* target = channel(download_->channel)) {
-          target->image = std::move(download_->bytes);
-        }
+        Download done = std::move(*download_);
         download_.reset();
+        loadImage(done.channel, std::move(done.bytes), done.command);
       }
       continue;
     }

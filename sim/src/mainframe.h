@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tavsim.h"
+#include "waveform_image.h"
 
 namespace tavsim {
 
@@ -22,13 +23,19 @@ using Clock = std::chrono::steady_clock;
 inline constexpr uint16_t kReadyBit = 0x10;
 inline constexpr uint16_t kErrorBit = 0x20;
 
+// A waveform image the mainframe accepted, as it arrived and as decoded.
+struct ChannelImage {
+  std::string bytes;
+  WaveformProgram program;
+};
+
 // What one TAVRO channel holds.
 struct ChannelState {
   ChannelState();
   void resetSettings();
 
   std::array<double, TAVSIM_SETTING_COUNT> settings;
-  std::optional<std::string> image;        // the last complete "QJLV" download
+  std::optional<ChannelImage> image;       // the last "QJLV" download that was whole and valid
   std::deque<std::string> measureReplies;  // replies queued by a test for "QJMB?"
 };
 
@@ -123,8 +130,15 @@ class Mainframe {
 
   void processLine(std::string_view line);
   void execute(std::string_view line);
+  // Queues the announced entry "<code>,\"<text>; <line>\"".
+  void queueLineError(int32_t code, std::string_view text, std::string_view line);
   // Queues an announced error about the command line being carried out.
-  void queueCommandError(int32_t code, std::string_view text);
+  void queueCommandError(int32_t code, std::string_view text) {
+    queueLineError(code, text, currentLine_);
+  }
+  // Makes `bytes`, announced by the command line `command`, the channel's image, or queues the
+  // error that refuses them, leaving the channel's image as it was.
+  void loadImage(int32_t channelId, std::string bytes, std::string_view command);
   // Every channel of the TAVRO modules, slot by slot.
   std::vector<ChannelState*> allChannels();
   void applyBusyRules(TavsimBusyStart start, std::string_view line);

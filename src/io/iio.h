@@ -6,13 +6,13 @@ namespace tavro {
 
 // The library's only byte and format channel to the instrument.
 //
-// Formats are those of VISA formatted I/O: "%d" (int), "%lg" (double) and "%t" (the rest of
-// the reply, line end included) with VISA's modifiers; a text field is bounded by its width
-// ("%1023t" stores at most 1023 characters and the zero byte). printf, scanf and read first
-// wait until the instrument is ready (status bit 0x10), at most getTimeout() seconds; every
-// status-byte read drains the instrument's error queue into a CommandException when bit 0x20
-// is set and the error check is on. Failures raise IOException "<VISA function> returned
-// <status>." or the timeout text.
+// Formats are those of VISA formatted I/O, in the forms every VISA library documents: "%d"
+// (int), "%lg" (double), "%*t" (the rest of the reply, read and dropped) and a text bounded by
+// the width of a scanset ("%1023[^\r]" stores at most 1023 characters and the zero byte; see
+// reply_format.h). printf, scanf and read first wait until the instrument is ready (status bit
+// 0x10), at most getTimeout() seconds; every status-byte read drains the instrument's error
+// queue into a CommandException when bit 0x20 is set and the error check is on. Failures raise
+// IOException "<VISA function> returned <status>." or the timeout text.
 class IIO {
  public:
   virtual ~IIO() = default;

@@ -4,30 +4,38 @@
 
 namespace tavro {
 
-// Reply texts are read into fixed buffers, and the bound goes to VISA in the format: "%<N>t"
-// stores at most N characters and a zero byte. Whatever a reply holds beyond its buffer is
-// read and dropped by the "%*t" that follows, so the rest of an over-long reply never shows up
-// at the start of the next one. When the bounded field already reached the reply's end, VISA
-// ends the read there and "%*t" does nothing.
+// Reply texts are read into fixed buffers, and the bound goes to VISA in the format. Every VISA
+// library documents a field width on "%[" (as on "%s" and "%c"); not every one documents it on
+// "%t", and one that ignored it there would write past the buffer. So a text is read as
+// "%<N>[^\r]": at most N characters and a zero byte. The scanset leaves out only the carriage
+// return, which the mainframe never sends, so the text is the reply as it came, line end
+// included, like "%t" would read it. Whatever the reply holds beyond the bound is read and
+// dropped by the "%*t" that follows, so the rest of an over-long reply never shows up at the
+// start of the next one. When the bounded field already reached the reply's end, VISA ends the
+// read there and "%*t" does nothing.
 //
-// Trailing text after a number (its line end, or anything the instrument adds) is dropped the
-// same way, without a buffer.
+// The caller presets the buffer to the empty text: "%[" stores nothing for an empty reply, where
+// VISA meets the end at once.
+//
+// Trailing text after a number (its line end, or anything the instrument adds) is dropped by a
+// "%*t" as well, without a buffer.
 
 // The caller's buffer for one instrument error ("ERRX?").
 constexpr std::size_t kErrorReplySize = 1024;
 // The caller's buffer for the module list ("UNT?"), and the identity buffer ("*IDN?").
 constexpr std::size_t kLongReplySize = 4096;
 
-constexpr char kErrorReplyFormat[] = "%1023t%*t";
-constexpr char kLongReplyFormat[] = "%4095t%*t";
+constexpr char kErrorReplyFormat[] = "%1023[^\r]%*t";
+constexpr char kLongReplyFormat[] = "%4095[^\r]%*t";
 
-// The width of the first "%<N>t" field of a format.
+// The width N of a format that begins with a bounded text field "%<N>[", or 0 for any other
+// format.
 constexpr std::size_t textFieldWidth(const char* format) {
+  if (format[0] != '%') return 0;
   std::size_t width = 0;
-  for (const char* p = format; *p && *p != 't'; ++p) {
-    if (*p >= '0' && *p <= '9') width = width * 10 + static_cast<std::size_t>(*p - '0');
-  }
-  return width;
+  const char* p = format + 1;
+  for (; *p >= '0' && *p <= '9'; ++p) width = width * 10 + static_cast<std::size_t>(*p - '0');
+  return *p == '[' ? width : 0;
 }
 
 static_assert(textFieldWidth(kErrorReplyFormat) + 1 == kErrorReplySize);

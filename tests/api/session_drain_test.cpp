@@ -37,6 +37,10 @@ TEST_F(SessionDrainTest, QueuedErrorsFailTheCommandWithTheirTexts) {
            "-113,\"Undefined header\"\nno line end-222,\"Data out of range\"\n"},
       // A reply of "0,..." is an error text like any other; only "+0," ends the read.
       {{"0,\"No error\"\n"}, "0,\"No error\"\n"},
+      // A bare line end is a text of its own, an empty reply an empty one; neither leaves
+      // anything for the reply after it.
+      {{"\n", "", "-113,\"Undefined header\"\n"},
+       std::string(kQueueHeader) + "\n-113,\"Undefined header\"\n"},
   };
   for (const Case& c : cases) {
     QueueWatch watch;

@@ -179,7 +179,7 @@ TEST(CommandTest, ModuleListIsReadIntoItsBufferAndCut) {
   f.command->getModules(reply);
   EXPECT_EQ(std::string(reply), modules.substr(0, 4095));
   EXPECT_EQ(reply[4096], 'z');
-  EXPECT_EQ(f.io->calls, exchange("UNT?\n", "%4095t%*t"));
+  EXPECT_EQ(f.io->calls, exchange("UNT?\n", "%4095[^\r]%*t"));
 }
 
 TEST(CommandTest, InstrumentErrorReplies) {
@@ -207,7 +207,7 @@ TEST(CommandTest, InstrumentErrorReplies) {
     EXPECT_EQ(std::string(reply), c.expected) << c.reply;
     // No wait for the ready bit after an error query.
     EXPECT_EQ(f.io->calls, (std::vector<std::string>{"lock", std::string("printf ") + c.line,
-                                                     "scanf %1023t%*t", "unlock"}));
+                                                     "scanf %1023[^\r]%*t", "unlock"}));
   }
 }
 

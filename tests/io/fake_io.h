@@ -38,7 +38,8 @@ class FakeIO : public IIO {
   }
 
   // Fills the fields of the format from `fields`, one scripted text per directive: "%d" and
-  // "%lg" parse it, "%<N>t" copies at most N characters of it, "%*t" takes nothing.
+  // "%lg" parse it, "%<N>[...]" copies at most N characters of it whatever the scanset, "%*t"
+  // takes nothing.
   void scanf(const char* format, ...) override {
     va_list arguments;
     va_start(arguments, format);
@@ -114,7 +115,8 @@ class FakeIO : public IIO {
       char* end = nullptr;
       long width = std::strtol(p, &end, 10);
       p = end;
-      if (*p == 't') {
+      if (*p == '[') {
+        p = std::strchr(p + 1, ']');
         if (!store) continue;
         std::string text = nextField();
         if (width > 0 && text.size() > static_cast<size_t>(width)) text.resize(width);

@@ -8,27 +8,16 @@
 namespace tavsim_test {
 namespace {
 
-class BinaryTransferTest : public SimTest {
- protected:
-  ViStatus write(const std::string& bytes) {
-    ViUInt32 written = 0;
-    ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(bytes.data()),
-                              static_cast<ViUInt32>(bytes.size()), &written);
-    EXPECT_EQ(written, status == VI_SUCCESS ? bytes.size() : 0);
-    return status;
-  }
-  std::string download(int32_t channel) {
-    int64_t size = tavsim_getDownload(channel, nullptr, 0);
-    if (size < 0) return "<none>";
-    std::string bytes(static_cast<size_t>(size), '\0');
-    EXPECT_EQ(tavsim_getDownload(channel, bytes.data(), bytes.size()), size);
-    return bytes;
-  }
-};
+using BinaryTransferTest = SimTest;
 
 TEST_F(BinaryTransferTest, AnnouncedBytesBecomeTheChannelsImage) {
-  const std::string image("\x01\x01\n\x00QJRST\n\xff", 10);
-  send("QJLV 101,10\n");
+  // The segment's duration and range bytes spell "QJRST\n", which must not run as a command.
+  tavsim::WaveformProgram program = exampleProgram();
+  program.patterns[0].segments[0].durationNs = 0x514A525354;
+  program.patterns[0].segments[0].rangeIndex = '\n';
+  const std::string image = encodeImage(program);
+  ASSERT_NE(image.find("QJRST\n"), std::string::npos);
+  send("QJLV 101," + std::to_string(image.size()) + "\n");
   EXPECT_EQ(statusByte(), 0) << "waiting for the bytes";
   ASSERT_EQ(write(image.substr(0, 4)), VI_SUCCESS);
   EXPECT_EQ(statusByte(), 0);
@@ -39,34 +28,40 @@ TEST_F(BinaryTransferTest, AnnouncedBytesBecomeTheChannelsImage) {
   EXPECT_EQ(tavsim_errorCount(), 0) << "the bytes were not read as commands";
 
   char part[4] = {};
-  EXPECT_EQ(tavsim_getDownload(101, part, 3), 10);
+  EXPECT_EQ(tavsim_getDownload(101, part, 3), static_cast<int64_t>(image.size()));
   EXPECT_EQ(std::string(part, 3), image.substr(0, 3));
 
   send("QJLV 102,0\n");
-  EXPECT_EQ(statusByte(), 0x10);
-  EXPECT_EQ(download(102), "");
+  EXPECT_EQ(statusByte(), 0x30) << "no bytes are no image";
+  EXPECT_EQ(download(102), "<none>");
+  EXPECT_EQ(drainErrors(), std::vector<std::string>{"-300,\"Device-specific error; waveform "
+                                                    "image: byte count 0 ends inside the "
+                                                    "header; QJLV 102,0\"\n"});
 
   send("QJRST\n");
   EXPECT_EQ(download(101), "<none>");
 }
 
 TEST_F(BinaryTransferTest, BytesAfterTheImageAreCommandText) {
-  send("QJLV 201,2\n");
-  ASSERT_EQ(write("ABQJVR? 201\n"), VI_SUCCESS);
-  EXPECT_EQ(download(201), "AB");
+  const std::string image = encodeImage(exampleProgram());
+  send("QJLV 201," + std::to_string(image.size()) + "\n");
+  ASSERT_EQ(write(image + "QJVR? 201\n"), VI_SUCCESS);
+  EXPECT_EQ(download(201), image);
   char reply[8] = {};
   ASSERT_EQ(scan(vi_, "%t", reply), VI_SUCCESS);
   EXPECT_STREQ(reply, "0\n");
 }
 
 TEST_F(BinaryTransferTest, MissingBytesAreDroppedAfterTheDownloadTimeout) {
+  const std::string image = encodeImage(exampleProgram());
+  loadImage(101, image);
   tavsim_setDownloadTimeout(0.01);
   send("QJLV 101,8\n");
   ASSERT_EQ(write("1234"), VI_SUCCESS);
   EXPECT_EQ(statusByte(), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(statusByte(), 0x30);
-  EXPECT_EQ(download(101), "<none>");
+  EXPECT_EQ(download(101), image) << "the channel keeps the image it had";
   EXPECT_EQ(drainErrors(),
             std::vector<std::string>{"-300,\"Device-specific error; binary data incomplete; "
                                      "QJLV 101,8\"\n"});

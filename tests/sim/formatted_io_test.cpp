@@ -1,5 +1,5 @@
-// viVPrintf and viVScanf: the directives the library uses, the bounded "%t" forms, and what
-// happens to a reply that a format leaves unread.
+// viVPrintf and viVScanf: the directives the library uses, the bounded "%[" forms, the "%t"
+// forms refused, and what happens to a reply that a format leaves unread.
 #include <cstring>
 
 #include "sim_fixture.h"
@@ -116,49 +116,87 @@ TEST_F(FormattedIoTest, ScanfReadsNumbersAndLiterals) {
   EXPECT_EQ(a, 100);
 }
 
-TEST_F(FormattedIoTest, TextFieldsTakeTheRestOfTheReplyWithinTheirBound) {
+TEST_F(FormattedIoTest, TextFieldsTakeTheRestOrTheirSetWithinTheirBound) {
   struct Case {
+    const char* reply;
     const char* format;
     const char* stored;
+    const char* rest;  // what a "%t" after it reads; nullptr: the reply was read to its end
   };
-  const Case cases[] = {{"%t", "hello world\n"},   {"%5t", "hello"}, {"%12t", "hello world\n"},
-                        {"%20t", "hello world\n"}, {"%1t", "h"},     {"%5t%*t", "hello"}};
+  const Case cases[] = {
+      {"hello world\n", "%t", "hello world\n", nullptr},
+      {"hello world\n", "%5[^\r]", "hello", " world\n"},
+      {"hello world\n", "%12[^\r]", "hello world\n", nullptr},
+      {"hello world\n", "%20[^\r]", "hello world\n", nullptr},
+      {"hello world\n", "%1[^\r]", "h", "ello world\n"},
+      {"hello world\n", "%[^\r]", "hello world\n", nullptr},
+      {"hello world\n", "%[^ ]", "hello", " world\n"},
+      {"hello world\n", "%[ehlo]", "hello", " world\n"},
+      {"hello world\n", "%[^\n]", "hello world", "\n"},
+      {"hello world\n", "%*6[^\r]%t", "world\n", nullptr},
+      {"]]x-y\n", "%[]x]", "]]x", "-y\n"},  // a ']' first is a member, '-' is no range
+      {"ab]c\n", "%[^]]", "ab", "]c\n"},
+  };
   for (const Case& c : cases) {
-    pend("hello world\n");
+    pend(c.reply);
     char buffer[32];
     std::memset(buffer, 'X', sizeof buffer);
     ASSERT_EQ(scan(vi_, c.format, buffer), VI_SUCCESS) << c.format;
     EXPECT_STREQ(buffer, c.stored) << c.format;
     EXPECT_EQ(buffer[std::strlen(c.stored) + 1], 'X') << "stored past the bound: " << c.format;
-    char more[32];
-    EXPECT_EQ(scan(vi_, "%t", more), VI_ERROR_TMO) << "the rest is dropped: " << c.format;
+    char rest[32] = {};
+    EXPECT_EQ(scan(vi_, "%t", rest), c.rest ? VI_SUCCESS : VI_ERROR_TMO) << c.format;
+    EXPECT_STREQ(rest, c.rest ? c.rest : "") << c.format;
   }
 }
 
-TEST_F(FormattedIoTest, HashBoundComesFromTheArgumentsAndReturnsTheCount) {
-  pend("hello world\n");
-  char buffer[8];
-  int bound = 5;
-  ASSERT_EQ(scan(vi_, "%#t", &bound, buffer), VI_SUCCESS);
-  EXPECT_STREQ(buffer, "hello");
-  EXPECT_EQ(bound, 5);
+TEST_F(FormattedIoTest, LibraryReplyFormatKeepsTheBoundedReplyAndDropsItsRest) {
+  struct Case {
+    const char* reply;
+    const char* stored;
+  };
+  // "%5[^\r]%*t" is the form of "%1023[^\r]%*t" and "%4095[^\r]%*t" at a size a test can read.
+  const Case cases[] = {
+      {"hello world\n", "hello"},
+      {"hi\n", "hi\n"},
+      {"hello", "hello"},
+      {"\n", "\n"},
+      {"", "XXXX"},  // the end at once: nothing is stored, the caller's preset stays
+  };
+  for (const Case& c : cases) {
+    pend(c.reply);
+    char buffer[8] = "XXXX";
+    ASSERT_EQ(scan(vi_, "%5[^\r]%*t", buffer), VI_SUCCESS) << c.reply;
+    EXPECT_STREQ(buffer, c.stored) << c.reply;
+    EXPECT_EQ(scan(vi_, "%t", buffer), VI_ERROR_TMO) << "nothing is left: " << c.reply;
+  }
 
-  pend("hi\n");
-  bound = 7;
-  ASSERT_EQ(scan(vi_, "%#t", &bound, buffer), VI_SUCCESS);
-  EXPECT_STREQ(buffer, "hi\n");
-  EXPECT_EQ(bound, 3);
+  // A field of no characters before the end does not match, and leaves the reply unread.
+  pend("\rx\n");
+  char buffer[8] = "XXXX";
+  EXPECT_EQ(scan(vi_, "%5[^\r]%*t", buffer), VI_ERROR_IO);
+  EXPECT_STREQ(buffer, "XXXX");
+  ASSERT_EQ(scan(vi_, "%t", buffer), VI_SUCCESS);
+  EXPECT_STREQ(buffer, "\rx\n");
+}
 
-  pend("7 rest\n");
-  int value = 0;
-  bound = 2;
-  ASSERT_EQ(scan(vi_, "%d%#t", &value, &bound, buffer), VI_SUCCESS);
-  EXPECT_EQ(value, 7);
-  EXPECT_STREQ(buffer, " r");
-
-  pend("x\n");
-  bound = -1;
-  EXPECT_EQ(scan(vi_, "%#t", &bound, buffer), VI_ERROR_INV_PARAMETER);
+TEST_F(FormattedIoTest, WidthsOnPercentTAndHashWidthsAreRefusedAsNotSupported) {
+  // Not every VISA library documents them (and "%T" is not simulated): refused, so that the
+  // library cannot come to rely on them.
+  for (const char* format : {"%5t", "%1023t%*t", "%*5t", "%T", "%5T", "%*T"}) {
+    pend("hello world\n");
+    char buffer[16] = "XXXX";
+    EXPECT_EQ(scan(vi_, format, buffer), VI_ERROR_NSUP_FMT) << format;
+    EXPECT_STREQ(buffer, "XXXX") << format;
+  }
+  for (const char* format : {"%#t", "%#[^\r]", "%*#t", "%#d"}) {
+    pend("hello world\n");
+    char buffer[16] = "XXXX";
+    int bound = 5;
+    EXPECT_EQ(scan(vi_, format, &bound, buffer), VI_ERROR_NSUP_FMT) << format;
+    EXPECT_STREQ(buffer, "XXXX") << format;
+    EXPECT_EQ(bound, 5) << format;
+  }
 }
 
 TEST_F(FormattedIoTest, SkippedFieldsAndMalformedDirectives) {
@@ -168,7 +206,7 @@ TEST_F(FormattedIoTest, SkippedFieldsAndMalformedDirectives) {
   char buffer[8];
   EXPECT_EQ(scan(vi_, "%t", buffer), VI_ERROR_TMO);
 
-  for (const char* format : {"%0t", "%5d", "%s", "%lf", "%"}) {
+  for (const char* format : {"%0t", "%5d", "%s", "%lf", "%", "%[abc", "%0[a]", "%5[^\r"}) {
     pend("1\n");
     EXPECT_EQ(scan(vi_, format, &value), VI_ERROR_INV_FMT) << format;
   }
