@@ -13,10 +13,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "support/queue_watch.h"
+#include "support/temporary_folder.h"
 #include "tavro.h"
 #include "tavsim.h"
 
@@ -95,6 +97,27 @@ inline std::string timeoutText(const std::string& seconds, int statusByte,
          " s had been invoked. In this case, enough timeout value to wait the command "
          "invocation needs to be set through TAVRO_setTimeout.\n2. The instrument at " +
          address + " is not a proper one.\n...";
+}
+
+// What TAVRO_exportBinary wrote into a fresh folder under the name "img": one file per channel
+// object in ascending id order ("img_101" ...) up to the first channel that fails its checks,
+// whose file stays empty. No file at all means there is no channel object.
+struct BinaryExport {
+  int code;
+  std::map<std::string, std::string> files;  // name -> bytes
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> list;
+    for (const auto& file : files) list.push_back(file.first);
+    return list;
+  }
+};
+
+inline BinaryExport exportBinary() {
+  TemporaryFolder folder;
+  BinaryExport result{TAVRO_exportBinary(folder.file("img").c_str()), {}};
+  for (const std::string& name : folder.fileNames()) result.files[name] = folder.read(name);
+  return result;
 }
 
 class SessionTest : public ::testing::Test {
