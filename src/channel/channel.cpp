@@ -298,8 +298,10 @@ void Channel::onAbort() {
 }
 
 void Channel::abort() {
+  // The session first: without one the run flags stay as they are.
+  ICommand& session = getCommand();
   onAbort();
-  getCommand().abortChannel(channelId);
+  session.abortChannel(channelId);
 }
 
 void Channel::connect() { getCommand().connect(channelId); }

@@ -52,7 +52,7 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   void execute() override;
   // Active: download; then, active or not, "QJUPD <id>".
   void update() override;
-  // onAbort, then "QJPP <id>", active or not.
+  // onAbort, then "QJPP <id>", active or not; without a session neither happens.
   void abort() override;
   void connect() override;
   void disconnect() override;

@@ -14,6 +14,7 @@
 #include "core/exception.h"
 #include "core/string_stream.h"
 #include "pattern/event.h"
+#include "support/message_of.h"
 
 namespace tavro {
 namespace {
@@ -39,16 +40,6 @@ Pattern twoVectors() {
   pattern.addVector(10, 1000000);
   pattern.addVector(20, 2000000);
   return pattern;
-}
-
-template <class Exception, class Call>
-std::string messageOf(Call call) {
-  try {
-    call();
-  } catch (const Exception& error) {
-    return error.getMessage();
-  }
-  return "(nothing thrown)";
 }
 
 class CountingListener : public IPatternModifiedListener {
