@@ -284,9 +284,37 @@ TAVSIM_API int tavsim_setForeignLock(int held);
  * and becomes ready again. Default 0.5; a negative value waits forever. */
 TAVSIM_API void tavsim_setDownloadTimeout(double seconds);
 
-/* Ends every fault, busy time, reply replacement, armed error and the foreign lock. The
- * configuration, the error queue, the channels and the trace stay. */
+/* Ends every fault, busy time, reply replacement, armed error, the foreign lock and every
+ * measured-data fault below. The configuration, the error queue, the channels and the trace
+ * stay. */
 TAVSIM_API void tavsim_clearFaults(void);
+
+/* ---- Measured-data faults (per channel; each refused for a channel of no TAVRO module) ----- */
+
+/* The channel's next `times` "QJMB?" exchanges (TAVSIM_ALWAYS: all) fail: the mainframe queues
+ * the announced error -300 "Device-specific error; measured data transfer failed; <command>"
+ * and has no reply (viRead finds nothing); the memory keeps its values. */
+TAVSIM_API int tavsim_failMeasureTransfer(int32_t channel, int32_t times);
+
+/* The channel's next `times` measured-data replies from memory (TAVSIM_ALWAYS: all) carry `bits`
+ * (0x40, 0x80 or 0xC0; anything else is refused) in the first header byte. A reply so marked
+ * carries the values it would have carried, but they stay in memory: the next reply carries
+ * them again. */
+TAVSIM_API int tavsim_setMeasureHeaderBits(int32_t channel, int bits, int32_t times);
+
+/* Every run of the channel produces `count` values more than its program implies (0: none),
+ * all due at the run's end: their indexes continue the series, their time stamp is the run's
+ * end and their voltage the one the run ends at. count must not be negative. */
+TAVSIM_API int tavsim_setExtraMeasureValues(int32_t channel, int32_t count);
+
+/* on nonzero: once the channel's run is no longer going on, bit value 2 of its status word stays
+ * set although every value has been read ("QJMB?" delivers nothing more, "QJBC" does not clear
+ * it). */
+TAVSIM_API int tavsim_setLeftoverData(int32_t channel, int on);
+
+/* on nonzero: the channel's run never ends by itself; bit value 1 of its status word stays set
+ * after the run's end time (values still come due as before) until "QJPP" stops it. */
+TAVSIM_API int tavsim_setEndlessRun(int32_t channel, int on);
 
 /* ---- Binary replies ----------------------------------------------------------------------- */
 

@@ -304,7 +304,9 @@ bool Mainframe::loadWaveform(const CommandSpec& spec) {
 bool Mainframe::measuredData(const CommandSpec& spec) {
   if (!inRange(intArgument(1), spec.minimum, spec.maximum)) return false;
   ChannelState& state = argumentChannel();
-  if (!state.measureReplies.empty()) {
+  if (takeUse(&state.faults.failedTransfers)) {
+    queueCommandError(-300, "Device-specific error; measured data transfer failed");
+  } else if (!state.measureReplies.empty()) {
     setReply(std::move(state.measureReplies.front()));
     state.measureReplies.pop_front();
   } else {

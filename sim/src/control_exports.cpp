@@ -167,6 +167,45 @@ int tavsim_setValueModel(int32_t channel, TavsimValueModel model) {
   });
 }
 
+int tavsim_failMeasureTransfer(int32_t channel, int32_t times) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (!validCount(times)) return false;
+    state.faults.failedTransfers = times;
+    return true;
+  });
+}
+
+int tavsim_setMeasureHeaderBits(int32_t channel, int bits, int32_t times) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (bits <= 0 || (bits & ~0xC0) != 0 || !validCount(times)) return false;
+    state.faults.headerBits = static_cast<uint8_t>(bits);
+    state.faults.flaggedReplies = times;
+    return true;
+  });
+}
+
+int tavsim_setExtraMeasureValues(int32_t channel, int32_t count) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (count < 0) return false;
+    state.faults.extraValues = count;
+    return true;
+  });
+}
+
+int tavsim_setLeftoverData(int32_t channel, int on) {
+  return onChannel(channel, [&](ChannelState& state) {
+    state.faults.leftoverData = on != 0;
+    return true;
+  });
+}
+
+int tavsim_setEndlessRun(int32_t channel, int on) {
+  return onChannel(channel, [&](ChannelState& state) {
+    state.faults.endlessRun = on != 0;
+    return true;
+  });
+}
+
 int32_t tavsim_openSessionCount(void) { return simulator().openSessionCount(); }
 
 int32_t tavsim_lockDepth(void) { return simulator().lockDepth(); }

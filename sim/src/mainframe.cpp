@@ -127,6 +127,7 @@ void Mainframe::clearFaults() {
   replacements_.clear();
   busyPolls_ = 0;
   busyUntil_ = {};
+  for (auto& [id, state] : channels_) state.faults = {};
 }
 
 void Mainframe::startBusy(int32_t polls, double seconds) {

@@ -47,6 +47,16 @@ struct Run {
   int64_t taken;  // values read from the memory or cleared, in series order
 };
 
+// The measured-data faults of one channel (tavsim.h); tavsim_clearFaults ends them.
+struct MeasureFaults {
+  int32_t failedTransfers = 0;  // "QJMB?" exchanges still to fail
+  uint8_t headerBits = 0;
+  int32_t flaggedReplies = 0;  // "QJMB?" replies still to carry headerBits
+  int32_t extraValues = 0;
+  bool leftoverData = false;
+  bool endlessRun = false;
+};
+
 // What one TAVRO channel holds.
 struct ChannelState {
   ChannelState();
@@ -57,6 +67,7 @@ struct ChannelState {
   std::optional<Run> run;                  // the last run started
   std::deque<std::string> measureReplies;  // replies queued by a test for "QJMB?"
   TavsimValueModel valueModel = TAVSIM_VALUE_VOLTAGE;
+  MeasureFaults faults;
 };
 
 class Mainframe;

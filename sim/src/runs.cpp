@@ -43,19 +43,29 @@ int64_t Mainframe::runClock(const Run& run, Clock::time_point now) const {
 
 bool Mainframe::running(const ChannelState& state, Clock::time_point now) const {
   if (!state.run || state.run->stopped) return false;
-  return runClock(*state.run, now) < state.run->schedule.endNs();
+  return state.faults.endlessRun || runClock(*state.run, now) < state.run->schedule.endNs();
 }
 
 int64_t Mainframe::producedCount(const ChannelState& state, Clock::time_point now) const {
   if (!state.run) return 0;
-  return state.run->schedule.dueCount(runClock(*state.run, now));
+  const RunSchedule& schedule = state.run->schedule;
+  int64_t clock = runClock(*state.run, now);
+  int64_t produced = schedule.dueCount(clock);
+  // Values beyond the program's come at the run's end.
+  if (clock >= schedule.endNs() && produced <= kEndOfTime - state.faults.extraValues) {
+    produced += state.faults.extraValues;
+  }
+  return produced;
 }
 
 int32_t Mainframe::statusWord(const ChannelState& state, Clock::time_point now) const {
   int32_t word = state.measureReplies.empty() ? 0 : kDataBit;
   if (!state.run) return word;
-  if (running(state, now)) word |= kRunningBit;
-  if (producedCount(state, now) > state.run->taken) word |= kDataBit;
+  const bool going = running(state, now);
+  if (going) word |= kRunningBit;
+  if (producedCount(state, now) > state.run->taken || (state.faults.leftoverData && !going)) {
+    word |= kDataBit;
+  }
   return word;
 }
 
@@ -78,9 +88,10 @@ std::string Mainframe::measuredDataReply(ChannelState& state, int32_t count,
                                          Clock::time_point now) {
   int64_t first = state.run ? state.run->taken : 0;
   int64_t values = std::clamp<int64_t>(producedCount(state, now) - first, 0, count);
+  uint8_t bits = takeUse(&state.faults.flaggedReplies) ? state.faults.headerBits : 0;
   std::string reply;
   reply.reserve(4 + 4 * static_cast<size_t>(values));
-  appendWord(&reply, static_cast<uint32_t>(values));
+  appendWord(&reply, static_cast<uint32_t>(values) | uint32_t{bits} << 24);
   for (int64_t i = 0; i < values; ++i) {
     float value = measuredValue(state, first + i);
     uint32_t word;
@@ -88,14 +99,15 @@ std::string Mainframe::measuredDataReply(ChannelState& state, int32_t count,
     std::memcpy(&word, &value, sizeof word);
     appendWord(&reply, word);
   }
-  if (state.run) state.run->taken += values;
+  // A reply whose header marks it as no data delivers nothing: its values stay in memory.
+  if (bits == 0 && state.run) state.run->taken += values;
   return reply;
 }
 
 float Mainframe::measuredValue(const ChannelState& state, int64_t index) const {
   const RunSchedule& schedule = state.run->schedule;
   if (state.valueModel == TAVSIM_VALUE_INDEX) return static_cast<float>(index);
-  RunSchedule::Value value = schedule.value(index);
+  RunSchedule::Value value = index < schedule.valueCount() ? schedule.value(index) : schedule.end();
   if (state.valueModel == TAVSIM_VALUE_TIME) {
     // As the controller adds them: the loop's start and the offset, each in seconds.
     return static_cast<float>(static_cast<double>(value.loopStartNs) / 1e9 +

@@ -1,5 +1,6 @@
 // Runs: "QJRP" plays the channel's decoded program on the run clock, values come due at their
-// time stamps and leave the memory through "QJMB?", and the status word follows.
+// time stamps and leave the memory through "QJMB?", the status word follows, and the
+// measured-data faults break each of these on purpose.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -330,6 +331,79 @@ TEST_F(RunTest, QueuedRepliesComeBeforeTheMemory) {
   EXPECT_EQ(measure(101), queued);
   EXPECT_EQ(values(measure(101, 2)).size(), 2u) << "count bounds the reply";
   EXPECT_EQ(values(measure(101)).size(), 1u);
+}
+
+TEST_F(RunTest, FailedTransferQueuesAnAnnouncedErrorAndKeepsTheValues) {
+  ASSERT_EQ(tavsim_failMeasureTransfer(101, 1), 0);
+  start(101, slowProgram());
+  send("QJMB? 101,2000\n");
+  EXPECT_EQ(statusByte(), 0x30);
+  ViByte buffer[8];
+  EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, nullptr), VI_ERROR_TMO);
+  EXPECT_EQ(drainErrors(), std::vector<std::string>{"-300,\"Device-specific error; measured data "
+                                                    "transfer failed; QJMB? 101,2000\"\n"});
+  EXPECT_EQ(values(measure(101)).size(), 3u);
+  EXPECT_EQ(tavsim_failMeasureTransfer(301, 1), -1);
+}
+
+TEST_F(RunTest, FlaggedHeadersCarryValuesThatStayInMemory) {
+  tavsim_setValueModel(101, TAVSIM_VALUE_INDEX);
+  start(101, slowProgram());
+  ASSERT_EQ(tavsim_setMeasureHeaderBits(101, 0x40, 1), 0);
+  std::string flagged = measure(101);
+  ASSERT_EQ(flagged.size(), 16u);
+  EXPECT_EQ(static_cast<unsigned char>(flagged[0]), 0x40);
+  ASSERT_EQ(tavsim_setMeasureHeaderBits(101, 0x80, 1), 0);
+  EXPECT_EQ(static_cast<unsigned char>(measure(101)[0]), 0x80);
+  EXPECT_EQ(values(measure(101)), (std::vector<float>{0, 1, 2}));
+  for (int bits : {0, 0x20, 0x41, 0x100}) EXPECT_EQ(tavsim_setMeasureHeaderBits(101, bits, 1), -1);
+}
+
+TEST_F(RunTest, ExtraValuesComeAtTheRunsEnd) {
+  ASSERT_EQ(tavsim_setExtraMeasureValues(101, 2), 0);
+  tavsim_setValueModel(101, TAVSIM_VALUE_TIME);
+  ASSERT_EQ(tavsim_setTimeScale(1e-12), 0);
+  start(101, slowProgram());
+  EXPECT_EQ(values(measure(101)).size(), 1u);
+  ASSERT_EQ(tavsim_setTimeScale(0.0), 0);
+  std::vector<float> rest = values(measure(101));
+  ASSERT_EQ(rest.size(), 4u);
+  EXPECT_FLOAT_EQ(rest[3], 0.20000001f);
+  EXPECT_EQ(tavsim_setExtraMeasureValues(101, -1), -1);
+}
+
+TEST_F(RunTest, LeftoverDataKeepsTheDataBitAfterTheLastValue) {
+  ASSERT_EQ(tavsim_setLeftoverData(101, 1), 0);
+  start(101, slowProgram());
+  EXPECT_EQ(readAll(101).size(), 3u);
+  send("QJBC 101\n");
+  EXPECT_EQ(status(101), 2);
+  tavsim_setLeftoverData(101, 0);
+  EXPECT_EQ(status(101), 0);
+}
+
+TEST_F(RunTest, AnEndlessRunKeepsRunningUntilStopped) {
+  ASSERT_EQ(tavsim_setEndlessRun(101, 1), 0);
+  start(101, slowProgram());
+  EXPECT_EQ(readAll(101).size(), 3u) << "every value came";
+  EXPECT_EQ(status(101), 1);
+  send("QJPP 101\n");
+  EXPECT_EQ(status(101), 0);
+}
+
+TEST_F(RunTest, ClearFaultsEndsTheMeasuredDataFaults) {
+  tavsim_failMeasureTransfer(101, TAVSIM_ALWAYS);
+  tavsim_setMeasureHeaderBits(101, 0xC0, TAVSIM_ALWAYS);
+  tavsim_setExtraMeasureValues(101, 5);
+  tavsim_setLeftoverData(101, 1);
+  tavsim_setEndlessRun(101, 1);
+  start(101, slowProgram());
+  tavsim_clearFaults();
+  std::string reply = measure(101);
+  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(values(reply).size(), 3u);
+  EXPECT_EQ(status(101), 0);
+  EXPECT_EQ(tavsim_errorCount(), 0);
 }
 
 }  // namespace
