@@ -25,7 +25,9 @@
  * - self-test and self-calibration result 0; error queue empty; error-bit policy PER_ENTRY;
  * - every channel: operation mode 0, sp 0, measure mode 0, measure voltage range 1, measure
  *   current range 1, trigger-out 0,0, both delays 0, measure enabled 1, force voltage range 0,
- *   DC voltage and DC output 0, connected; no downloaded image;
+ *   DC voltage and DC output 0, connected; no downloaded image, no run, value model VOLTAGE;
+ * - time scale 1.0, or the value of the environment variable TAVSIM_TIME_SCALE when it holds a
+ *   number of at least 0 (read when the simulator is first used and at every tavsim_reset);
  * - no faults, no busy time, empty trace, no open session.
  *
  * The mainframe's status byte: 0x10 = ready for the next exchange (set whenever the mainframe is
@@ -54,9 +56,42 @@
  *
  * Replies the mainframe makes itself end in "\n". Numbers are written as the library reads them
  * back: integers in decimal, reals in the shortest text that reads back as the same double
- * ("1.25e-09"). "QJMS?" answers the channel's DC output (the voltage of the last "QJUPD");
- * "QJST? <channel>" answers 2 while measured-data replies are queued for the channel, else 0;
- * "QJRP", "QJPP", "QJBC" and "QUIBSRV" are accepted and change nothing.
+ * ("1.25e-09"). "QJDV <channel>,<volts>" sets the channel's pending DC voltage; "QJUPD" and
+ * "QJUPD <channel>" put the pending voltage on the output and leave programs and runs alone;
+ * "QJMS?" answers the channel's DC output (the voltage of the last "QJUPD"). "QUIBSRV" is
+ * accepted and changes nothing.
+ *
+ * Runs. "QJRP" starts a run on every channel that holds an image and is in operation mode 1 or
+ * 2 with sp 0; a channel that runs already starts again from its start, and the others keep
+ * what they had. The run plays the program decoded from the image at that moment with the
+ * measure setting of that moment ("QJMDC <channel>,0": the run measures nothing); a later
+ * "QJLV" or "QJMDC" counts from the next "QJRP". Each run has a clock: the wall-clock time since
+ * its "QJRP" times the time scale (tavsim_setTimeScale), evaluated whenever a command asks. At
+ * scale 0 every run is over as it starts. The run is going on until its clock reaches its end:
+ * the sum over its sequences of loops times pattern length, and 50 ns between neighbouring
+ * sequences, during which the output keeps the previous sequence's end voltage. "QJPP" and
+ * "QJPP <channel>" stop the runs (the clock stands still); "QJRST" ends them and clears the
+ * memory along with the images.
+ *
+ * Measured values. The run puts each measured value into the channel's memory when its clock
+ * reaches the value's time stamp. The values, their order and their stamps follow the image's
+ * measurement events: a segment flagged 0x01 (or a 0x02 segment after one that measures nothing)
+ * and the 0x02 segments after it, with the averaging count c and interval I of its first
+ * segment. With D the event's length and k counting its values from 0: c <= 1 gives one value
+ * per point, P = (D - 10 ns) / I + 1 points stamped at the event's start + k I; c > 1 with flag
+ * 0x04 one average per point, P = (D - 5c ns) / I + 1, stamped in the middle of each window
+ * (start + k I + 2.5c ns); c > 1 without it (raw data) the c samples of each of those P points,
+ * stamped start + (k / c) I + (k % c) 5 ns. Per loop the values come in the order of the events,
+ * loop after loop and sequence after sequence. What a value holds is the channel's value model
+ * (tavsim_setValueModel). "QJBC" and "QJBC <channel>" remove the values in memory (a running
+ * channel goes on producing). "QJMB? <channel>,<count>" answers, in its binary reply, up to count
+ * of the oldest values in memory and removes them: a 4-byte header with the number of values as
+ * a big-endian 32-bit integer, then each value as a big-endian IEEE 754 single. Replies a test
+ * queued with tavsim_queueMeasureReply come first.
+ *
+ * "QJST? <channel>" answers the channel's status word: bit value 1 while its run is going on,
+ * bit value 2 while values remain in its memory (or a test's reply is queued for it). "QJST?"
+ * answers the words of all channels ORed together.
  */
 #ifndef TAVSIM_H
 #define TAVSIM_H
@@ -114,6 +149,14 @@ typedef enum TavsimBusyStart {
   TAVSIM_BUSY_AFTER_REPLY    /* when the reply to a matching command line has been read to its
                                 end (by viVScanf or viRead), every time */
 } TavsimBusyStart;
+
+/* What the measured values of a channel hold, as the 32-bit floats that "QJMB?" carries. */
+typedef enum TavsimValueModel {
+  TAVSIM_VALUE_VOLTAGE, /* the voltage forced at the value's time stamp, in volts (default); see
+                           tavsim_setValueModel */
+  TAVSIM_VALUE_INDEX,   /* the value's index in the run's series, from 0 */
+  TAVSIM_VALUE_TIME     /* the value's time stamp in seconds since the run's start */
+} TavsimValueModel;
 
 /* The per-channel state that the setting commands change. Integer settings are returned as
  * exact doubles. */
@@ -241,16 +284,64 @@ TAVSIM_API int tavsim_setForeignLock(int held);
  * and becomes ready again. Default 0.5; a negative value waits forever. */
 TAVSIM_API void tavsim_setDownloadTimeout(double seconds);
 
-/* Ends every fault, busy time, reply replacement, armed error and the foreign lock. The
- * configuration, the error queue, the channels and the trace stay. */
+/* Ends every fault, busy time, reply replacement, armed error, the foreign lock and every
+ * measured-data fault below. The configuration, the error queue, the channels and the trace
+ * stay. */
 TAVSIM_API void tavsim_clearFaults(void);
+
+/* ---- Measured-data faults (per channel; each refused for a channel of no TAVRO module) ----- */
+
+/* The channel's next `times` "QJMB?" exchanges (TAVSIM_ALWAYS: all) fail: the mainframe queues
+ * the announced error -300 "Device-specific error; measured data transfer failed; <command>"
+ * and has no reply (viRead finds nothing); the memory keeps its values. */
+TAVSIM_API int tavsim_failMeasureTransfer(int32_t channel, int32_t times);
+
+/* The channel's next `times` measured-data replies from memory (TAVSIM_ALWAYS: all) carry `bits`
+ * (0x40, 0x80 or 0xC0; anything else is refused) in the first header byte. A reply so marked
+ * carries the values it would have carried, but they stay in memory: the next reply carries
+ * them again. */
+TAVSIM_API int tavsim_setMeasureHeaderBits(int32_t channel, int bits, int32_t times);
+
+/* Every run of the channel produces `count` values more than its program implies (0: none),
+ * all due at the run's end: their indexes continue the series, their time stamp is the run's
+ * end and their voltage the one the run ends at. count must not be negative. */
+TAVSIM_API int tavsim_setExtraMeasureValues(int32_t channel, int32_t count);
+
+/* on nonzero: once the channel's run is no longer going on, bit value 2 of its status word stays
+ * set although every value has been read ("QJMB?" delivers nothing more, "QJBC" does not clear
+ * it). */
+TAVSIM_API int tavsim_setLeftoverData(int32_t channel, int on);
+
+/* on nonzero: the channel's run never ends by itself; bit value 1 of its status word stays set
+ * after the run's end time (values still come due as before) until "QJPP" stops it. */
+TAVSIM_API int tavsim_setEndlessRun(int32_t channel, int on);
 
 /* ---- Binary replies ----------------------------------------------------------------------- */
 
-/* Queues `count` bytes as the reply of the next "QJMB?" for the channel (FIFO per channel); they
- * are a test's, not the instrument's memory, so "QJBC" and "QJRST" leave them. A "QJMB?" with
- * nothing queued has no reply, so the viRead after it fails with VI_ERROR_TMO. */
+/* Queues `count` bytes as the reply of the next "QJMB?" for the channel (FIFO per channel). While
+ * replies are queued they answer "QJMB?" in place of the channel's memory, which stays as it is;
+ * they are a test's, not the instrument's memory, so "QJBC" and "QJRST" leave them. */
 TAVSIM_API int tavsim_queueMeasureReply(int32_t channel, const void* bytes, size_t count);
+
+/* ---- Runs --------------------------------------------------------------------------------- */
+
+/* The rate of every run's clock: run seconds per wall-clock second. 0 makes every run end at
+ * once with all its values due. Refused for a negative scale or one that is not finite. A run
+ * that is going on keeps the time its clock shows and goes on from there at the new rate. */
+TAVSIM_API int tavsim_setTimeScale(double scale);
+
+/* What the channel's measured values hold, from its next "QJMB?" reply on:
+ * - VOLTAGE: the voltage the channel forces at the value's time stamp, from the image: each
+ *   segment ramps linearly from the end voltage of the one before (the pattern's initial voltage
+ *   for the first), and the voltage is rounded half away from zero to whole microvolts. A value
+ *   stamped at the very start of a loop after the first gets the pattern's end voltage (the end
+ *   of the loop before), as the library's interpolation of the channel does. Where the library
+ *   cut a segment at an event boundary, its corner was rounded to whole microvolts, so a value
+ *   may differ by a microvolt from the library's interpolation of the uncut vector.
+ * - INDEX: the value's index in the run's series (exact up to 2^24).
+ * - TIME: the stamp as the library computes it, the loop's start in seconds plus the value's
+ *   offset in its pattern in seconds. */
+TAVSIM_API int tavsim_setValueModel(int32_t channel, TavsimValueModel model);
 
 /* ---- Inspection --------------------------------------------------------------------------- */
 

@@ -58,15 +58,15 @@ const std::vector<CommandSpec>& Mainframe::commands() {
       {"QJCN", "c", &M::setOne, TAVSIM_SETTING_CONNECTED, 1, 1},
       {"QJCL", "", &M::setAll, TAVSIM_SETTING_CONNECTED, 0, 0},
       {"QJCL", "c", &M::setOne, TAVSIM_SETTING_CONNECTED, 0, 0},
-      {"QJUPD", "", &M::updateAll},
-      {"QJUPD", "c", &M::updateOne},
-      {"QJBC", "", &M::accept},
-      {"QJBC", "c", &M::accept},
-      {"QJRP", "", &M::accept},
-      {"QJPP", "", &M::accept},
-      {"QJPP", "c", &M::accept},
-      {"QJST?", "", &M::statusAll},
-      {"QJST?", "c", &M::statusOne},
+      {"QJUPD", "", &M::update},
+      {"QJUPD", "c", &M::update},
+      {"QJBC", "", &M::clearMeasuredData},
+      {"QJBC", "c", &M::clearMeasuredData},
+      {"QJRP", "", &M::run},
+      {"QJPP", "", &M::stop},
+      {"QJPP", "c", &M::stop},
+      {"QJST?", "", &M::status},
+      {"QJST?", "c", &M::status},
       {"QJLV", "ci", &M::loadWaveform, TAVSIM_SETTING_COUNT, 0, kMaxImageBytes},
       {"QJMB?", "ci", &M::measuredData, TAVSIM_SETTING_COUNT, 1, 2000},
       {"QJOM", "ci", &M::setInt, TAVSIM_SETTING_OPERATION_MODE, 0, 2},
@@ -150,17 +150,11 @@ bool Mainframe::setOne(const CommandSpec& spec) {
   return true;
 }
 
-// "QJUPD" puts the pending DC voltage on the output.
-bool Mainframe::updateAll(const CommandSpec&) {
-  for (ChannelState* state : allChannels()) {
+// "QJUPD" puts the pending DC voltage on the output; programs and runs stay as they are.
+bool Mainframe::update(const CommandSpec& spec) {
+  for (ChannelState* state : namedChannels(spec)) {
     state->settings[TAVSIM_SETTING_DC_OUTPUT] = state->settings[TAVSIM_SETTING_DC_VOLTAGE];
   }
-  return true;
-}
-
-bool Mainframe::updateOne(const CommandSpec&) {
-  auto& settings = argumentChannel().settings;
-  settings[TAVSIM_SETTING_DC_OUTPUT] = settings[TAVSIM_SETTING_DC_VOLTAGE];
   return true;
 }
 
@@ -257,14 +251,38 @@ bool Mainframe::measureDc(const CommandSpec& spec) {
   return true;
 }
 
-bool Mainframe::statusAll(const CommandSpec&) {
-  setReply(intReply({0}));
+// "QJRP": every channel that holds a program and is in operation mode 1 or 2 (not the sp mode)
+// starts its run, a running one again from its start.
+bool Mainframe::run(const CommandSpec&) {
+  Clock::time_point now = Clock::now();
+  for (ChannelState* state : allChannels()) {
+    const auto& settings = state->settings;
+    double mode = settings[TAVSIM_SETTING_OPERATION_MODE];
+    if (state->image && (mode == 1 || mode == 2) && settings[TAVSIM_SETTING_SP_MODE] == 0) {
+      startRun(*state, now);
+    }
+  }
   return true;
 }
 
-// Status word: bit value 2 = measured data remain in memory.
-bool Mainframe::statusOne(const CommandSpec&) {
-  setReply(intReply({argumentChannel().measureReplies.empty() ? 0.0 : 2.0}));
+bool Mainframe::stop(const CommandSpec& spec) {
+  Clock::time_point now = Clock::now();
+  for (ChannelState* state : namedChannels(spec)) stopRun(*state, now);
+  return true;
+}
+
+bool Mainframe::clearMeasuredData(const CommandSpec& spec) {
+  Clock::time_point now = Clock::now();
+  for (ChannelState* state : namedChannels(spec)) clearData(*state, now);
+  return true;
+}
+
+// "QJST?" without a channel answers the status words of all channels together.
+bool Mainframe::status(const CommandSpec& spec) {
+  Clock::time_point now = Clock::now();
+  int32_t word = 0;
+  for (ChannelState* state : namedChannels(spec)) word |= statusWord(*state, now);
+  setReply(intReply({double(word)}));
   return true;
 }
 
@@ -281,12 +299,18 @@ bool Mainframe::loadWaveform(const CommandSpec& spec) {
   return true;
 }
 
+// "QJMB? ch,count": a reply queued by a test comes first; otherwise up to count values from the
+// channel's memory.
 bool Mainframe::measuredData(const CommandSpec& spec) {
   if (!inRange(intArgument(1), spec.minimum, spec.maximum)) return false;
-  auto& replies = argumentChannel().measureReplies;
-  if (!replies.empty()) {
-    setReply(std::move(replies.front()));
-    replies.pop_front();
+  ChannelState& state = argumentChannel();
+  if (takeUse(&state.faults.failedTransfers)) {
+    queueCommandError(-300, "Device-specific error; measured data transfer failed");
+  } else if (!state.measureReplies.empty()) {
+    setReply(std::move(state.measureReplies.front()));
+    state.measureReplies.pop_front();
+  } else {
+    setReply(measuredDataReply(state, intArgument(1), Clock::now()));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "simulator.h"
 #include "tavsim.h"
 
+using tavsim::ChannelState;
 using tavsim::guarded;
 using tavsim::simulator;
 
@@ -23,6 +24,16 @@ std::string prefixOf(const char* commandPrefix) {
 }
 
 bool validCount(int32_t count) { return count >= 0 || count == TAVSIM_ALWAYS; }
+
+// Runs `body` on the state of a TAVRO channel; refused for any other channel, or when body
+// returns false (before it changed anything).
+template <typename Body>
+int onChannel(int32_t channel, Body body) {
+  return guarded(kRefused, [&] {
+    ChannelState* state = mainframe().channel(channel);
+    return state != nullptr && body(*state) ? kDone : kRefused;
+  });
+}
 
 }  // namespace
 
@@ -143,6 +154,55 @@ int tavsim_queueMeasureReply(int32_t channel, const void* bytes, size_t count) {
   return guarded(kRefused, [&] {
     state->measureReplies.emplace_back(static_cast<const char*>(bytes), count);
     return kDone;
+  });
+}
+
+int tavsim_setTimeScale(double scale) { return mainframe().setTimeScale(scale) ? kDone : kRefused; }
+
+int tavsim_setValueModel(int32_t channel, TavsimValueModel model) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (model < TAVSIM_VALUE_VOLTAGE || model > TAVSIM_VALUE_TIME) return false;
+    state.valueModel = model;
+    return true;
+  });
+}
+
+int tavsim_failMeasureTransfer(int32_t channel, int32_t times) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (!validCount(times)) return false;
+    state.faults.failedTransfers = times;
+    return true;
+  });
+}
+
+int tavsim_setMeasureHeaderBits(int32_t channel, int bits, int32_t times) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (bits <= 0 || (bits & ~0xC0) != 0 || !validCount(times)) return false;
+    state.faults.headerBits = static_cast<uint8_t>(bits);
+    state.faults.flaggedReplies = times;
+    return true;
+  });
+}
+
+int tavsim_setExtraMeasureValues(int32_t channel, int32_t count) {
+  return onChannel(channel, [&](ChannelState& state) {
+    if (count < 0) return false;
+    state.faults.extraValues = count;
+    return true;
+  });
+}
+
+int tavsim_setLeftoverData(int32_t channel, int on) {
+  return onChannel(channel, [&](ChannelState& state) {
+    state.faults.leftoverData = on != 0;
+    return true;
+  });
+}
+
+int tavsim_setEndlessRun(int32_t channel, int on) {
+  return onChannel(channel, [&](ChannelState& state) {
+    state.faults.endlessRun = on != 0;
+    return true;
   });
 }
 

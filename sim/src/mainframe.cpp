@@ -70,11 +70,17 @@ std::vector<ChannelState*> Mainframe::allChannels() {
   return all;
 }
 
+std::vector<ChannelState*> Mainframe::namedChannels(const CommandSpec& spec) {
+  if (spec.parameters[0] == 'c') return {&argumentChannel()};
+  return allChannels();
+}
+
 void Mainframe::resetChannels() {
   // Measured-data replies queued by a test are scaffolding, not instrument memory: they stay.
   for (auto& [id, state] : channels_) {
     state.resetSettings();
     state.image.reset();
+    state.run.reset();
   }
 }
 
@@ -121,6 +127,7 @@ void Mainframe::clearFaults() {
   replacements_.clear();
   busyPolls_ = 0;
   busyUntil_ = {};
+  for (auto& [id, state] : channels_) state.faults = {};
 }
 
 void Mainframe::startBusy(int32_t polls, double seconds) {
@@ -233,9 +240,8 @@ void Mainframe::processLine(std::string_view line) {
     }
   }
   for (Replacement& replacement : replacements_) {
-    if (replacement.times != 0 && startsWith(line, replacement.prefix)) {
+    if (startsWith(line, replacement.prefix) && takeUse(&replacement.times)) {
       reply_ = replacement.reply;
-      if (replacement.times > 0) --replacement.times;
       break;
     }
   }

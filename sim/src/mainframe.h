@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run_schedule.h"
 #include "tavsim.h"
 #include "waveform_image.h"
 
@@ -23,10 +24,37 @@ using Clock = std::chrono::steady_clock;
 inline constexpr uint16_t kReadyBit = 0x10;
 inline constexpr uint16_t kErrorBit = 0x20;
 
+// Takes one use of a count of uses (TAVSIM_ALWAYS: without end); false when none is left.
+inline bool takeUse(int32_t* uses) {
+  if (*uses == 0) return false;
+  if (*uses > 0) --*uses;
+  return true;
+}
+
 // A waveform image the mainframe accepted, as it arrived and as decoded.
 struct ChannelImage {
   std::string bytes;
   WaveformProgram program;
+};
+
+// A run of a channel's program, from "QJRP" on. Its clock runs at the mainframe's time scale
+// from clockBaseNs at `since`, and stands still once the run is stopped.
+struct Run {
+  RunSchedule schedule;  // of the program and measure setting at "QJRP"
+  int64_t clockBaseNs;
+  Clock::time_point since;
+  bool stopped;   // by "QJPP"
+  int64_t taken;  // values read from the memory or cleared, in series order
+};
+
+// The measured-data faults of one channel (tavsim.h); tavsim_clearFaults ends them.
+struct MeasureFaults {
+  int32_t failedTransfers = 0;  // "QJMB?" exchanges still to fail
+  uint8_t headerBits = 0;
+  int32_t flaggedReplies = 0;  // "QJMB?" replies still to carry headerBits
+  int32_t extraValues = 0;
+  bool leftoverData = false;
+  bool endlessRun = false;
 };
 
 // What one TAVRO channel holds.
@@ -36,7 +64,10 @@ struct ChannelState {
 
   std::array<double, TAVSIM_SETTING_COUNT> settings;
   std::optional<ChannelImage> image;       // the last "QJLV" download that was whole and valid
+  std::optional<Run> run;                  // the last run started
   std::deque<std::string> measureReplies;  // replies queued by a test for "QJMB?"
+  TavsimValueModel valueModel = TAVSIM_VALUE_VOLTAGE;
+  MeasureFaults faults;
 };
 
 class Mainframe;
@@ -68,6 +99,9 @@ class Mainframe {
   void setSelfCalibrationResult(int32_t result) { selfCalibrationResult_ = result; }
   void setErrorBitPolicy(TavsimErrorBitPolicy policy) { errorBitPolicy_ = policy; }
   void setDownloadTimeout(double seconds) { downloadTimeout_ = seconds; }
+  // false (and nothing changes) for a scale that is negative or not finite. Running clocks go on
+  // from where they stand at the new rate.
+  bool setTimeScale(double scale);
 
   // ---- Error queue
   void queueError(std::string reply, bool announce);
@@ -141,12 +175,26 @@ class Mainframe {
   void loadImage(int32_t channelId, std::string bytes, std::string_view command);
   // Every channel of the TAVRO modules, slot by slot.
   std::vector<ChannelState*> allChannels();
+  // The channel that the command being carried out names, or every channel when it names none.
+  std::vector<ChannelState*> namedChannels(const CommandSpec& spec);
   void applyBusyRules(TavsimBusyStart start, std::string_view line);
   void startBusy(int32_t polls, double seconds);
   bool busy(Clock::time_point now) const;
   void expireDownload(Clock::time_point now);
   void setReply(std::string text) { reply_ = std::move(text); }
   void resetChannels();
+
+  // The run model (runs.cpp).
+  int64_t runClock(const Run& run, Clock::time_point now) const;
+  bool running(const ChannelState& state, Clock::time_point now) const;
+  // Values the channel's run has put in the memory so far, read or not.
+  int64_t producedCount(const ChannelState& state, Clock::time_point now) const;
+  int32_t statusWord(const ChannelState& state, Clock::time_point now) const;
+  void startRun(ChannelState& state, Clock::time_point now);
+  void stopRun(ChannelState& state, Clock::time_point now);
+  void clearData(ChannelState& state, Clock::time_point now);
+  std::string measuredDataReply(ChannelState& state, int32_t count, Clock::time_point now);
+  float measuredValue(const ChannelState& state, int64_t index) const;
 
   // Argument access for the handlers while a command is carried out.
   int32_t intArgument(size_t index) const { return static_cast<int32_t>(arguments_[index]); }
@@ -165,8 +213,7 @@ class Mainframe {
   bool initializeOne(const CommandSpec&);
   bool setAll(const CommandSpec&);
   bool setOne(const CommandSpec&);
-  bool updateAll(const CommandSpec&);
-  bool updateOne(const CommandSpec&);
+  bool update(const CommandSpec&);
   bool setInt(const CommandSpec&);
   bool queryInt(const CommandSpec&);
   bool setReal(const CommandSpec&);
@@ -178,8 +225,10 @@ class Mainframe {
   bool setTriggerOut(const CommandSpec&);
   bool queryTriggerOut(const CommandSpec&);
   bool measureDc(const CommandSpec&);
-  bool statusAll(const CommandSpec&);
-  bool statusOne(const CommandSpec&);
+  bool run(const CommandSpec&);
+  bool stop(const CommandSpec&);
+  bool clearMeasuredData(const CommandSpec&);
+  bool status(const CommandSpec&);
   bool loadWaveform(const CommandSpec&);
   bool measuredData(const CommandSpec&);
   bool setSpm(const CommandSpec&);
@@ -193,6 +242,7 @@ class Mainframe {
   int32_t selfCalibrationResult_ = 0;
   TavsimErrorBitPolicy errorBitPolicy_ = TAVSIM_ERROR_BIT_PER_ENTRY;
   double downloadTimeout_ = 0.5;
+  double timeScale_ = 1.0;
 
   // State
   std::map<int32_t, ChannelState> channels_;

@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "formatted_io.h"
@@ -46,6 +47,10 @@ Simulator::Simulator() { reset(); }
 
 void Simulator::reset() {
   mainframe_ = Mainframe();
+  // TAVSIM_TIME_SCALE sets the clocks' rate; a text that is not a scale leaves the default.
+  if (const char* scale = std::getenv("TAVSIM_TIME_SCALE")) {
+    if (std::optional<double> value = parseReal(scale)) mainframe_.setTimeScale(*value);
+  }
   resources_ = {{"GPIB0::17::INSTR", VI_SUCCESS}, {"PnH9020M", VI_SUCCESS}};
   sessions_.clear();
   lockOwner_ = VI_NULL;

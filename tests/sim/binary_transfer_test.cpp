@@ -72,9 +72,11 @@ TEST_F(BinaryTransferTest, MeasuredDataRepliesAreReadInPieces) {
   ASSERT_EQ(tavsim_queueMeasureReply(101, bytes, sizeof bytes), 0);
   ViByte buffer[16] = {};
   ViUInt32 received = 99;
+  const std::string noValues(4, '\0');
   send("QJMB? 102,2000\n");
-  EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, &received), VI_ERROR_TMO) << "nothing for 102";
-  EXPECT_EQ(received, 0u);
+  ASSERT_EQ(viRead(vi_, buffer, sizeof buffer, &received), VI_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), received), noValues)
+      << "102 answers from its empty memory";
 
   send("QJMB? 101,2000\n");
   ASSERT_EQ(viRead(vi_, buffer, 4, &received), VI_SUCCESS_MAX_CNT);
@@ -85,7 +87,9 @@ TEST_F(BinaryTransferTest, MeasuredDataRepliesAreReadInPieces) {
             std::string(reinterpret_cast<const char*>(bytes), 10));
   EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, nullptr), VI_ERROR_TMO);
   send("QJMB? 101,2000\n");
-  EXPECT_EQ(viRead(vi_, buffer, sizeof buffer, &received), VI_ERROR_TMO) << "one reply each";
+  ASSERT_EQ(viRead(vi_, buffer, sizeof buffer, &received), VI_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), received), noValues)
+      << "a queued reply answers once";
   EXPECT_EQ(tavsim_queueMeasureReply(301, bytes, 4), -1);
 }
 
