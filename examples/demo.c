@@ -31,14 +31,14 @@ static void fail(const char* what, int code) {
     if (code_ != TAVRO_OK) fail(#call, code_); \
   } while (0)
 
-/* A 0 V to 1 V pulse: 1 us low, 100 ns rise, 2 us high, 100 ns fall, 1 us low. The
- * measurement event takes 14 samples, one every 250 ns, across the rise and the top. */
+/* A 0 V to 1 V pulse: 1 us low, 500 ns rise, 1.5 us high, 500 ns fall, 1 us low. The
+ * measurement event takes 16 samples, one every 200 ns, over the rise, the top and the fall. */
 static void buildPulse(void) {
-  static const double deltaTimes[] = {1e-6, 1e-7, 2e-6, 1e-7, 1e-6};
+  static const double deltaTimes[] = {1e-6, 5e-7, 1.5e-6, 5e-7, 1e-6};
   static const double voltages[] = {0.0, 1.0, 1.0, 0.0, 0.0};
   CHECK(TAVRO_createPattern("pulse", 0.0));
   CHECK(TAVRO_addVectors("pulse", deltaTimes, voltages, 5));
-  CHECK(TAVRO_setMeasureEvent("pulse", "top", 0.5e-6, 14, 250e-9, 0.0, TAVRO_RAW_DATA_DISABLED));
+  CHECK(TAVRO_setMeasureEvent("pulse", "pulse", 0.6e-6, 16, 200e-9, 0.0, TAVRO_RAW_DATA_DISABLED));
 }
 
 static double forcedAt(double seconds) {
