@@ -1,17 +1,20 @@
 # Installs what a program needs to build against the library: the shared library (with its
-# import library on Windows), tavro.h, a CMake package (find_package(tavro) gives tavro::tavro)
-# and a pkg-config file. The simulated mainframe comes along when it is built, since the demo
-# and a program's own tests run on it: a program names it in TAVRO_VISA_LIBRARY, it does not
-# link it. The internal core and the tests are not installed.
+# import library on Windows), tavro.h, tavro_oleaut.h with the OLE Automation stand-in
+# libtavrooleaut where the system has no oleaut32, a CMake package (find_package(tavro) gives
+# tavro::tavro, which brings tavro::tavro_oleaut) and a pkg-config file. The simulated
+# mainframe comes along when it is built, since the demo and a program's own tests run on it: a
+# program names it in TAVRO_VISA_LIBRARY, it does not link it. The internal core and the tests
+# are not installed.
 include(CMakePackageConfigHelpers)
 
 set(TAVRO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/tavro)
 
-install(TARGETS tavro EXPORT tavroTargets
+install(TARGETS tavro tavro_oleaut EXPORT tavroTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/tavro.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/tavro.h ${PROJECT_SOURCE_DIR}/include/tavro_oleaut.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT tavroTargets NAMESPACE tavro:: DESTINATION ${TAVRO_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/tavroConfig.cmake.in
@@ -37,6 +40,12 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(TAVRO_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 else()
   set(TAVRO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+# A program that builds SAFEARRAYs of BSTR links the OLE Automation library as well.
+if(WIN32)
+  set(TAVRO_PC_OLEAUT -loleaut32)
+else()
+  set(TAVRO_PC_OLEAUT -ltavrooleaut)
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavro.pc.in ${PROJECT_BINARY_DIR}/tavro.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tavro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

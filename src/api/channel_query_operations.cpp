@@ -147,17 +147,25 @@ int TAVRO_getMeasureEventSizeImpl(const char* functionName, int channelId, int* 
   });
 }
 
+void setMeasureEventsArguments(CallText& call, int channelId, int offset, const int* size,
+                               const void* patternNames, const void* eventNames, const int* cycles,
+                               const double* loops, const int* counts, const int* offsets,
+                               const int* sizes) {
+  call.setArguments([channelId, offset, size, patternNames, eventNames, cycles, loops, counts,
+                     offsets, sizes](StringStream& text) {
+    text << "(" << channelId << ", " << offset << ", " << Pointer(size) << ", "
+         << Pointer(patternNames) << ", " << Pointer(eventNames) << ", " << Pointer(cycles) << ", "
+         << Pointer(loops) << ", " << Pointer(counts) << ", " << Pointer(offsets) << ", "
+         << Pointer(sizes) << ");";
+  });
+}
+
 int TAVRO_getMeasureEventsImpl(const char* functionName, int channelId, int offset, int* size,
                                char** patternNames, char** eventNames, int* cycles, double* loops,
                                int* counts, int* offsets, int* sizes) {
   return runOperation(functionName, [&](CallText& call) {
-    call.setArguments([channelId, offset, size, patternNames, eventNames, cycles, loops, counts,
-                       offsets, sizes](StringStream& text) {
-      text << "(" << channelId << ", " << offset << ", " << Pointer(size) << ", "
-           << Pointer(patternNames) << ", " << Pointer(eventNames) << ", " << Pointer(cycles)
-           << ", " << Pointer(loops) << ", " << Pointer(counts) << ", " << Pointer(offsets) << ", "
-           << Pointer(sizes) << ");";
-    });
+    setMeasureEventsArguments(call, channelId, offset, size, patternNames, eventNames, cycles,
+                              loops, counts, offsets, sizes);
     TAVROChannel& channel = getEngine().getChannel(channelId);
     checkPointer("size", static_cast<const int*>(size));
     checkPositive("*size", *size);

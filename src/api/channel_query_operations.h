@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/call_text.h"
+
 // Implementation functions of the channel force-value queries. Each takes the exported name
 // under which the caller entered, then the channel id and the operation's own arguments, and
 // returns 0 or a negative error code. They read the channel's compiled force points (times in
@@ -31,6 +33,13 @@ int TAVRO_getMeasureEventSizeImpl(const char* functionName, int channelId, int* 
 int TAVRO_getMeasureEventsImpl(const char* functionName, int channelId, int offset, int* size,
                                char** patternNames, char** eventNames, int* cycles, double* loops,
                                int* counts, int* offsets, int* sizes);
+// The argument list of getMeasureEvents in call texts, "(<channelId>, <offset>, <size>,
+// <patternNames>, <eventNames>, <cycles>, <loops>, <counts>, <offsets>, <sizes>);"; the list
+// variants show their own name lists in it.
+void setMeasureEventsArguments(tavro::CallText& call, int channelId, int offset, const int* size,
+                               const void* patternNames, const void* eventNames, const int* cycles,
+                               const double* loops, const int* counts, const int* offsets,
+                               const int* sizes);
 int TAVRO_getMeasureEventImpl(const char* functionName, int channelId, int index, char* patternName,
                               char* eventName, int* cycle, double* loop, int* count, int* offset,
                               int* size);

@@ -40,6 +40,9 @@ void checkPointer(const char* name, const double* value) {
 void checkPointer(const char* name, const char* const* texts) {
   refuseNull<GeneralException>(name, texts);
 }
+void checkPointer(const char* name, const void* pointer) {
+  refuseNull<GeneralException>(name, pointer);
+}
 
 void presetOutput(const char* name, char* buffer) {
   refuseNull<GeneralException>(name, buffer);

@@ -49,6 +49,8 @@ void checkPointer(const char* name, char* buffer);
 void checkPointer(const char* name, const int* value);
 void checkPointer(const char* name, const double* value);
 void checkPointer(const char* name, const char* const* texts);
+// Any other pointer (the caller's array handles of the list variants).
+void checkPointer(const char* name, const void* pointer);
 
 // Output presets, written before an operation runs: a zero first byte, the smallest int, the
 // lowest finite double. A null pointer is refused with GeneralException as above.

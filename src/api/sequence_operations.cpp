@@ -22,13 +22,18 @@ int TAVRO_addSequenceImpl(const char* functionName, int channelId, const char* p
   });
 }
 
+void setAddSequencesArguments(CallText& call, int channelId, const void* patternNames,
+                              const double* loopCounts, int size) {
+  call.setArguments([channelId, patternNames, loopCounts, size](StringStream& text) {
+    text << "(" << channelId << ", \"" << Pointer(patternNames) << "\", " << Pointer(loopCounts)
+         << ", " << size << ");";
+  });
+}
+
 int TAVRO_addSequencesImpl(const char* functionName, int channelId, const char* const* patternNames,
                            const double* loopCounts, int size) {
   return runOperation(functionName, [&](CallText& call) {
-    call.setArguments([channelId, patternNames, loopCounts, size](StringStream& text) {
-      text << "(" << channelId << ", \"" << Pointer(patternNames) << "\", " << Pointer(loopCounts)
-           << ", " << size << ");";
-    });
+    setAddSequencesArguments(call, channelId, patternNames, loopCounts, size);
     ORLEM& engine = getEngine();
     TAVROChannel& channel = engine.getChannel(channelId);
     checkPositive("size", size);

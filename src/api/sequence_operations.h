@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/call_text.h"
+
 // Implementation functions of the sequence building operations. Each takes the exported name
 // under which the caller entered (empty when the setup import calls it), then the operation's
 // own arguments, and returns 0 or a negative error code.
@@ -14,3 +16,8 @@ int TAVRO_addSequenceImpl(const char* functionName, int channelId, const char* p
                           double loopCount);
 int TAVRO_addSequencesImpl(const char* functionName, int channelId, const char* const* patternNames,
                            const double* loopCounts, int size);
+
+// The argument list of addSequences in call texts, "(<channelId>, \"<patternNames>\",
+// <loopCounts>, <size>);"; the list variants show their own name lists in it.
+void setAddSequencesArguments(tavro::CallText& call, int channelId, const void* patternNames,
+                              const double* loopCounts, int size);

@@ -46,6 +46,17 @@ Pattern& ORLEM::getPatternAt(int index) {
   return std::next(patterns.begin(), index)->second;
 }
 
+size_t ORLEM::getLongestName() const {
+  size_t longest = 0;
+  for (const auto& [name, pattern] : patterns) {
+    longest = std::max(longest, name.size());
+    for (int i = 0; i < pattern.getEventSize(); ++i) {
+      longest = std::max(longest, pattern.getEvent(i)->getName().size());
+    }
+  }
+  return longest;
+}
+
 void ORLEM::storePattern(const Pattern& result, std::initializer_list<Pattern*> sources) {
   const std::string name = result.getName();
   for (Pattern* source : sources) {

@@ -43,6 +43,9 @@ class ORLEM {
   // name, which keeps its listeners and tells them of the change; else as a new pattern
   // (PatternAlreadyExistsException when another pattern has the name).
   void storePattern(const Pattern& result, std::initializer_list<Pattern*> sources);
+  // The length of the longest pattern name or event name: a bound on every name that the
+  // measure-event queries copy out.
+  size_t getLongestName() const;
 
   // The channel registry, in ascending id order. Channels are created on first use of an id;
   // while a session is open only the ids it lists are accepted.

@@ -1,5 +1,7 @@
-/* Proves that tavro.h is a C header, and that a C program can call the library. */
+/* Proves that tavro.h and tavro_oleaut.h are C headers, and that a C program can call the
+ * library and the OLE Automation functions of its list variants. */
 #include "tavro.h"
+#include "tavro_oleaut.h"
 
 #include <stdio.h>
 
@@ -13,6 +15,18 @@ int main(void) {
   if (Vk_setwarlevel(999) != TAVRO_ERROR_ILLEGAL_PARAMETER) {
     fprintf(stderr, "Vk_setwarlevel accepted 999\n");
     return 1;
+  }
+  {
+    const OLECHAR units[] = {'a', 'b', 'c', 0};
+    BSTR text = SysAllocString(units);
+    SAFEARRAY* names = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    LONG index = 0;
+    if (SysStringLen(text) != 3 || !names || FAILED(SafeArrayPutElement(names, &index, text))) {
+      fprintf(stderr, "could not build a SAFEARRAY of BSTR\n");
+      return 1;
+    }
+    SysFreeString(text);
+    SafeArrayDestroy(names);
   }
   return 0;
 }
