@@ -16,6 +16,19 @@ install(TARGETS tavro tavro_oleaut EXPORT tavroTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/tavro.h ${PROJECT_SOURCE_DIR}/include/tavro_oleaut.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# The simulated mainframe: tavro::tavrosim for a program's own tests that drive it directly
+# (tavsim.h, and tavsim_visa.h with the VISA types and status values), and tavrosim.pc.
+if(TARGET tavrosim)
+  install(TARGETS tavrosim EXPORT tavroTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/sim/include/tavsim.h
+                ${PROJECT_SOURCE_DIR}/sim/include/tavsim_visa.h
+                ${PROJECT_BINARY_DIR}/sim/include/tavsim_visa_types.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
+
 install(EXPORT tavroTargets NAMESPACE tavro:: DESTINATION ${TAVRO_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/tavroConfig.cmake.in
   ${PROJECT_BINARY_DIR}/tavroConfig.cmake
@@ -49,11 +62,7 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavro.pc.in ${PROJECT_BINARY_DIR}/tavro.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tavro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
 if(TARGET tavrosim)
-  install(TARGETS tavrosim
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/sim/include/tavsim.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrosim.pc.in ${PROJECT_BINARY_DIR}/tavrosim.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/tavrosim.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

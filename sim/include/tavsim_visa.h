@@ -39,7 +39,7 @@
 #ifndef TAVSIM_VISA_H
 #define TAVSIM_VISA_H
 
-#include "platform/visa_types.h"
+#include "tavsim_visa_types.h"
 #include "tavsim.h"
 
 #ifdef __cplusplus

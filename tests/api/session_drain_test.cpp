@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/visa_types.h"
+#include "tavsim_visa_types.h"
 #include "session_fixture.h"
 
 namespace session_test {
