@@ -18,13 +18,17 @@
  *    warning at or below the level of TAVRO_treatWarningsAsErrors fails the call with
  *    TAVRO_ERROR_GENERAL instead, after the work done up to that warning.
  *  - A null pointer is refused with an error code (TAVRO_ERROR_ILLEGAL_STRING for a text,
- *    TAVRO_ERROR_GENERAL otherwise), never dereferenced. Outputs are preset before the work
- *    (int -2147483648, double -1.7976931348623157e308, text empty); a failed call leaves
- *    the preset in every output it had not written yet.
+ *    TAVRO_ERROR_GENERAL otherwise), never dereferenced. Single outputs (int, double and
+ *    text outputs, and *size) are preset before the work (int -2147483648, double
+ *    -1.7976931348623157e308, text empty); a failed call leaves the preset in every output
+ *    it had not written yet. Output arrays and the name buffers of the measure-event lists
+ *    are not preset: they are written only as far as the call gets.
  *  - Text outputs with an in/out size: *size counts characters and the buffer holds
  *    *size + 1 bytes; the text is cut to *size characters (with a warning) and zero-ended,
- *    and *size returns the number stored. Arrays with an in/out size: *size is the capacity
- *    of each array on entry and the number of elements written to each on return.
+ *    and *size returns the number stored. A *size below 1 is refused with -1 (the buffer's
+ *    first byte is set to 0 all the same). Arrays with an in/out size: *size is the capacity
+ *    of each array on entry (at least 1) and the number of elements written to each on
+ *    return; a warning tells when fewer were there than asked for.
  *  - Enumerated interface values carry a base, given by the constants below: warning level
  *    1000, operation mode 2000, force voltage range 3000, measure mode 4000, measure voltage
  *    range 5000, measure current range 6000, measure enabled 7000, trigger-out mode 8000,
@@ -44,6 +48,9 @@
 extern "C" {
 #endif
 
+/* TAVRO_API marks every declaration below. Define it before including this header to
+ * override it (empty, for example, for a binding generator that reads the declarations). */
+#ifndef TAVRO_API
 #if defined(_WIN32)
 #if defined(TAVRO_BUILDING)
 #define TAVRO_API /* the DLL exports through its .def file, at fixed ordinals */
@@ -52,6 +59,7 @@ extern "C" {
 #endif
 #else
 #define TAVRO_API __attribute__((visibility("default")))
+#endif
 #endif
 
 /* The OLE Automation array of the list variants; the same type as the Windows SDK's. */
@@ -153,8 +161,12 @@ typedef struct tagSAFEARRAY SAFEARRAY;
 /* ---- Session ---- */
 
 /* Opens the session to the mainframe at a VISA resource address (optionally prefixed
- * "TerraBench:") and finds its channels. -3 when a session is open, -5 when the address
- * cannot be opened or the instrument is not an H9020M, -6 for an instrument error. */
+ * "TerraBench:") and finds its channels. When the address does not open, the VISA alias
+ * "PnH9020M" is opened instead, and the session then runs on it (TAVRO_openSession succeeds);
+ * only when neither opens does the call fail, with -5 and a message naming the address and
+ * VISA's status. -3 when a session is open, -5 also when no VISA library can be loaded or the
+ * instrument is not an H9020M, -6 for an instrument error, -9 when a channel set up earlier
+ * is not on this mainframe (the session stays open then). */
 TAVRO_API int TAVRO_openSession(const char* address);
 TAVRO_API int Vk_opensession(const char* address);
 
