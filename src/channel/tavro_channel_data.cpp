@@ -228,6 +228,8 @@ void TAVROChannel::fetchMeasuredData() {
       dataCorrupted = true;
       throw;
     }
+    // An exchange that brings nothing means nothing more is waiting now.
+    if (count == 0) return;
     for (int i = 0; i < count; ++i) {
       if (measuredSize >= measureValueSize) {
         StringStream text;
