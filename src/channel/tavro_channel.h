@@ -143,7 +143,8 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   void freeMeasuredData();
   // Sizes an empty value buffer for the run about to start.
   void resetMeasuredData();
-  // Moves values waiting in the instrument into the buffer: up to five exchanges of 2000.
+  // Moves values waiting in the instrument into the buffer: up to five exchanges of 2000,
+  // ending at the first that brings none.
   void fetchMeasuredData();
   // Refuses result queries on a run that is not the current compiled state's.
   void checkDataGate();

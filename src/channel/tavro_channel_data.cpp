@@ -228,6 +228,8 @@ void TAVROChannel::fetchMeasuredData() {
       dataCorrupted = true;
       throw;
     }
+    // An exchange that brings nothing means nothing more is waiting now.
+    if (count == 0) return;
     for (int i = 0; i < count; ++i) {
       if (measuredSize >= measureValueSize) {
         StringStream text;
@@ -388,7 +390,7 @@ void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double
   const bool current = isStarted() && isCompiled();
   int32_t code;
   double elapsed;
-  const double total = getEndTime();
+  double total = getEndTime();
   if (running) {
     elapsed = getStopwatch().getElapsedTime();
     code = current ? 2 : 5;
@@ -410,7 +412,9 @@ void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double
   } else {
     elapsed = 0.0;
     if (remaining) getCommand().clearBufferChannel(getId());
+    // Resetting compiles a changed channel, which forgets the run's end time.
     resetMeasuredData();
+    total = getEndTime();
     code = 6;
   }
   *status = code;

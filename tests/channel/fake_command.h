@@ -3,7 +3,9 @@
 #ifndef TAVRO_TESTS_CHANNEL_FAKE_COMMAND_H
 #define TAVRO_TESTS_CHANNEL_FAKE_COMMAND_H
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,6 +39,11 @@ class FakeCommand : public ICommand {
   double forceDelay = 0.0;
   double measureDelay = 0.0;
   double measuredValue = 0.25;
+  // The instrument status words that getChannelStatus answers in turn; the last one stays.
+  std::deque<int> statusWords{0};
+  // The blocks of measured values that getMeasureData hands out in turn, each cut to the count
+  // asked for; without a block it hands out nothing.
+  std::deque<std::vector<double>> measureBlocks;
 
   // The calls recorded since the last take.
   std::vector<std::string> take() { return std::exchange(calls, {}); }
@@ -137,15 +144,23 @@ class FakeCommand : public ICommand {
   void abortChannel(int channel) override { call("abortChannel", channel); }
   void abort() override { call("abort"); }
   void getChannelStatus(int channel, int* status) override {
-    answer("getChannelStatus", channel, status, 0);
+    answer("getChannelStatus", channel, status, statusWords.front());
+    if (statusWords.size() > 1) statusWords.pop_front();
   }
   void getStatus(int* status) override {
     call("getStatus");
     *status = 0;
   }
-  void getMeasureData(int channel, int* count, double*) override {
+  void getMeasureData(int channel, int* count, double* values) override {
     call("getMeasureData", channel, *count);
-    *count = 0;
+    if (measureBlocks.empty()) {
+      *count = 0;
+      return;
+    }
+    const std::vector<double>& block = measureBlocks.front();
+    *count = std::min(*count, static_cast<int>(block.size()));
+    std::copy(block.begin(), block.begin() + *count, values);
+    measureBlocks.pop_front();
   }
   void forceVoltage(int channel, double volts) override { call("forceVoltage", channel, volts); }
   void getForceVoltage(int channel, double* volts) override {
