@@ -279,9 +279,11 @@ void Channel::download() {
 
 void Channel::execute() {
   if (!isActive()) return;
+  // Taken first: it compiles a channel that is not compiled, which would clear the flags.
+  const double end = getForceTime(getForceValueSize() - 1);
   started = true;
   aborted = false;
-  endTime = getForceTime(getForceValueSize() - 1);
+  endTime = end;
   stopwatch->reset();
   stopwatch->start();
 }
