@@ -206,6 +206,8 @@ typedef struct TavsimTraceEntry {
    * here instead of adding an entry, so a long poll does not grow the trace. 1 otherwise. */
   uint64_t repeat;
 } TavsimTraceEntry;
+/* The trace holds at most 200000 entries; once it is full, further calls are not recorded
+ * until tavsim_clearTrace or tavsim_reset. */
 
 /* ---- Lifecycle ---------------------------------------------------------------------------- */
 

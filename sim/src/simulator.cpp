@@ -100,6 +100,12 @@ bool Simulator::traceEntry(size_t index, TavsimTraceEntry* entry) const {
 }
 
 Simulator::Call& Simulator::begin(TavsimFunction function, ViSession session) {
+  // A full trace records nothing more: the call is written into a scratch entry instead, so a
+  // program that polls for long does not grow the simulator without bound.
+  if (trace_.size() >= kTraceLimit) {
+    untraced_ = {function, session, {}, {}};
+    return untraced_;
+  }
   trace_.push_back({function, session, {}, {}});
   return trace_.back();
 }
@@ -107,6 +113,7 @@ Simulator::Call& Simulator::begin(TavsimFunction function, ViSession session) {
 ViStatus Simulator::finish(Call& call, ViStatus status) {
   call.status = status;
   call.lockDepth = call.session != VI_NULL && call.session == lockOwner_ ? lockDepth_ : 0;
+  if (&call == &untraced_) return status;
   if (call.function == TAVSIM_VI_READ_STB && trace_.size() >= 2) {
     Call& previous = trace_[trace_.size() - 2];
     if (previous.function == call.function && previous.session == call.session &&

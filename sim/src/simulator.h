@@ -95,6 +95,8 @@ class Simulator {
   bool foreignLock_ = false;
   std::array<FunctionFault, TAVSIM_FUNCTION_COUNT> faults_{};
   std::deque<Call> trace_;  // a deque: entries never move, so their texts stay put
+  Call untraced_;           // the call being made once the trace is full
+  static constexpr size_t kTraceLimit = 200000;
 };
 
 Simulator& simulator();

@@ -53,6 +53,28 @@ TEST_F(TraceTest, RepeatedPollsShareOneEntry) {
   EXPECT_EQ(entries[1].repeat, 2u);
 }
 
+// A program that polls for long must not grow the simulator without bound: a full trace
+// records nothing more, and the calls themselves still work.
+TEST_F(TraceTest, AFullTraceStopsRecording) {
+  tavsim_clearTrace();
+  const size_t limit = 200000;
+  // Calls that differ from the one before are never folded.
+  for (size_t i = 0; i < limit + 10; ++i) {
+    ASSERT_EQ(viSetAttribute(vi_, VI_ATTR_TMO_VALUE, 1000 + static_cast<ViUInt32>(i % 2)),
+              VI_SUCCESS);
+  }
+  EXPECT_EQ(tavsim_traceCount(), limit);
+  TavsimTraceEntry last;
+  ASSERT_EQ(tavsim_traceEntry(limit - 1, &last), 0);
+  EXPECT_EQ(last.value, 1001u);
+  ViUInt16 byte = 0;
+  EXPECT_EQ(viReadSTB(vi_, &byte), VI_SUCCESS);
+  EXPECT_EQ(tavsim_traceCount(), limit);
+  tavsim_clearTrace();
+  EXPECT_EQ(viReadSTB(vi_, &byte), VI_SUCCESS);
+  EXPECT_EQ(tavsim_traceCount(), 1u);
+}
+
 TEST_F(TraceTest, AnExchangeIsTracedCallByCall) {
   tavsim_clearTrace();
   ViUInt16 byte = 0;
