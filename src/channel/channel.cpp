@@ -220,23 +220,18 @@ void Channel::refuseWithoutPoints(const char* name, int64_t index) {
   throw IllegalContextException(text.take());
 }
 
-double Channel::getForceTime(int64_t index) {
+double Channel::forcePoint(int64_t index, void (Channel::*walk)(int64_t, int32_t*, double*)) {
   if (!isCompiled()) compile();
   if (index < 0 || index > forceValueSize - 1) refuseWithoutPoints("index", index);
-  double time;
+  double entry;
   int32_t one = 1;
-  getForceTimes(index, &one, &time);
-  return time;
+  (this->*walk)(index, &one, &entry);
+  return entry;
 }
 
-double Channel::getForceValue(int64_t index) {
-  if (!isCompiled()) compile();
-  if (index < 0 || index > forceValueSize - 1) refuseWithoutPoints("index", index);
-  double value;
-  int32_t one = 1;
-  getForceValues(index, &one, &value);
-  return value;
-}
+double Channel::getForceTime(int64_t index) { return forcePoint(index, &Channel::getForceTimes); }
+
+double Channel::getForceValue(int64_t index) { return forcePoint(index, &Channel::getForceValues); }
 
 int64_t Channel::getTotalTime() {
   if (!isCompiled()) compile();

@@ -126,6 +126,8 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   template <class Entry>
   void walkForcePoints(int64_t offset, int32_t* size, Entry entry);
   void refuseWithoutPoints(const char* name, int64_t index);
+  // One point of the force-point walk `walk`, with the index refusals of a single query.
+  double forcePoint(int64_t index, void (Channel::*walk)(int64_t, int32_t*, double*));
 
   int32_t channelId;
   int32_t moduleSlot;

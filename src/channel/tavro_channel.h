@@ -164,10 +164,12 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
     int32_t rawData;
   };
   EventOccurrence eventOccurrence(int32_t index);
-  // The text of a value query that must wait: "<head> not ready on HW and being taken in
-  // <r> s (...)" while the value's time lies ahead of the run's stopwatch, else "<head> not
-  // ready on SW (...)".
-  [[noreturn]] void refuseMissingValue(int32_t lastIndex, const char* head);
+  // Refuses a value query whose values up to lastIndex have not all arrived: after a failed
+  // transfer "<corruption> <limitText><limit>.", after an abort the aborted text, else "<head>
+  // not ready on HW and being taken in <r> s (...)" while the value's time lies ahead of the
+  // run's stopwatch and "<head> not ready on SW (...)" once it has passed.
+  [[noreturn]] void refuseMissingValue(int32_t lastIndex, const char* limitText, int32_t limit,
+                                       const char* head);
 
   bool dataCorrupted = false;
   int32_t operationMode = kUnknown;

@@ -248,7 +248,20 @@ void TAVROChannel::checkDataGate() {
   if (!isStarted() || !isCompiled()) throw DataOutOfDateException("Result out of date.");
 }
 
-void TAVROChannel::refuseMissingValue(int32_t lastIndex, const char* head) {
+void TAVROChannel::refuseMissingValue(int32_t lastIndex, const char* limitText, int32_t limit,
+                                      const char* head) {
+  if (dataCorrupted) {
+    StringStream text;
+    text << kCorruption << limitText << limit << ".";
+    throw CommandException(text.take());
+  }
+  if (isAborted()) {
+    StringStream text;
+    text << "The channel has already been aborted. No more measurement is performed on HW. "
+            "*measuredSize = "
+         << measuredSize << " may not reach *totalSize = " << measureValueSize << ".";
+    throw DataNotReadyException(text.take());
+  }
   const double r = getMeasureTime(lastIndex) - getStopwatch().getElapsedTime();
   StringStream text;
   text << head;
@@ -279,19 +292,8 @@ void TAVROChannel::getMeasureValue(int32_t index, double* value) {
   if (index < 0) throw IllegalParameterException("index", index, 0, measureValueSize - 1);
   if (index >= measuredSize) fetchMeasuredData();
   if (index >= measuredSize) {
-    if (dataCorrupted) {
-      StringStream text;
-      text << kCorruption << "index can not be greater than " << measuredSize - 1 << ".";
-      throw CommandException(text.take());
-    }
-    if (isAborted()) {
-      StringStream text;
-      text << "The channel has already been aborted. No more measurement is performed on HW. "
-              "*measuredSize = "
-           << measuredSize << " may not reach *totalSize = " << measureValueSize << ".";
-      throw DataNotReadyException(text.take());
-    }
-    refuseMissingValue(index, "The required result is");
+    refuseMissingValue(index, "index can not be greater than ", measuredSize - 1,
+                       "The required result is");
   }
   *value = measuredValues[index];
 }
@@ -309,19 +311,8 @@ void TAVROChannel::getMeasureValues(int32_t offset, int32_t* size, double* value
     std::memcpy(values, measuredValues.data() + offset, sizeof(double) * *size);
     return;
   }
-  if (dataCorrupted) {
-    StringStream text;
-    text << kCorruption << "offset + *size can not be greater than " << measuredSize << ".";
-    throw CommandException(text.take());
-  }
-  if (isAborted()) {
-    StringStream text;
-    text << "The channel has already been aborted. No more measurement is performed on HW. "
-            "*measuredSize = "
-         << measuredSize << " may not reach *totalSize = " << measureValueSize << ".";
-    throw DataNotReadyException(text.take());
-  }
-  refuseMissingValue(end - 1, "All or parts of required results are");
+  refuseMissingValue(end - 1, "offset + *size can not be greater than ", measuredSize,
+                     "All or parts of required results are");
 }
 
 void TAVROChannel::getCompletedMeasureEventSize(int32_t* measured, int32_t* total) {
