@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,30 +45,22 @@ std::string written(Write write) {
 // voltages (µV / 1e6): the ends of their ranges, negative values, and values whose next
 // decimal is a 5 or lies just beside one.
 std::vector<double> numbers() {
-  std::vector<double> values = {0.0,
-                                -0.0,
-                                1e-9,
-                                -1e-9,
-                                5e-10,
-                                1.5e-9,
-                                2.5e-9,
-                                0.0000005,
-                                0.0000015,
-                                0.1234565,
-                                -0.1234565,
-                                2147.483647,
-                                -2147.483648,
-                                -10.0,
-                                9.999999,
-                                9223372036.854775807,
-                                -9223372036.854775808,
-                                1099511627775e-8,
-                                0.1 + 0.2,
-                                1e15 + 0.3,
-                                1e22,
-                                1.7976931348623157e308};
+  std::vector<double> values = {
+      0.0, -0.0, 1e-9, -1e-9, 5e-10, 1.5e-9, 2.5e-9, 0.0000005, 0.0000015, 0.1234565, -0.1234565,
+      2147.483647, -2147.483648, -10.0, 9.999999, 9223372036.854775807, -9223372036.854775808,
+      1099511627775e-8, 0.1 + 0.2, 1e15 + 0.3, 1e22, 1.7976931348623157e308,
+      // Ties at the last decimal go to the even neighbour.
+      0.0078125, 0.0234375, -0.0234375, 0.00048828125, 1.8446744073709552e10, 1.8446744073709552e13,
+      4.9e-324, -2.2250738585072014e-308};
   std::mt19937_64 random(42);
   for (int i = 0; i < 2000; ++i) {
+    // Any bit pattern that is a number, and multiples of small powers of two (exact ties).
+    const uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any) && std::fabs(any) < 1e30) values.push_back(any);
+    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) /
+                     (1 << (10 + i % 20)));
     const int64_t ns = static_cast<int64_t>(random() >> (1 + i % 60));
     const int32_t uv = static_cast<int32_t>(random());
     values.push_back(static_cast<double>(ns) / 1e9);
