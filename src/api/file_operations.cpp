@@ -6,7 +6,6 @@
 #include "api/pattern_operations.h"
 #include "api/sequence_operations.h"
 #include "channel/channel_image.h"
-#include "file/setup_file.h"
 #include "file/waveform_file.h"
 
 using namespace tavro;
@@ -33,13 +32,12 @@ int runTextFileOperation(const char* functionName, const char* fileName, const c
   });
 }
 
-// What the setup import builds with: the building operations, as a caller would call them.
-const SetupOperations kBuildingOperations{TAVRO_clearImpl,         TAVRO_createPatternImpl,
-                                          TAVRO_setVectorImpl,     TAVRO_setMeasureEventImpl,
-                                          TAVRO_setRangeEventImpl, TAVRO_setTriggerOutEventImpl,
-                                          TAVRO_addSequenceImpl};
-
 }  // namespace
+
+const SetupOperations tavro::kSetupBuildingOperations{
+    TAVRO_clearImpl,           TAVRO_createPatternImpl, TAVRO_setVectorImpl,
+    TAVRO_setMeasureEventImpl, TAVRO_setRangeEventImpl, TAVRO_setTriggerOutEventImpl,
+    TAVRO_addSequenceImpl};
 
 void tavro::checkFileName(std::string& name) {
   if (name.empty()) throw IllegalStringException("A file name must be specified.");
@@ -57,7 +55,7 @@ int TAVRO_exportAsciiImpl(const char* functionName, const char* fileName) {
 
 int TAVRO_importAsciiImpl(const char* functionName, const char* fileName) {
   return runTextFileOperation(functionName, fileName, "r",
-                              [](std::FILE* file) { importAscii(file, kBuildingOperations); });
+                              [](std::FILE* file) { importAscii(file, kSetupBuildingOperations); });
 }
 
 int TAVRO_exportAscii2Impl(const char* functionName, const char* fileName) {

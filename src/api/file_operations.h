@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "file/setup_file.h"
+
 namespace tavro {
 
 // Owns one open file stream (null when the open failed) and closes it when the scope ends,
@@ -30,6 +32,10 @@ namespace tavro {
 // one ending in "\\", "/" or ":"; otherwise ".csv" is appended unless the name ends in exactly
 // that.
 void checkFileName(std::string& name);
+
+// The building operations through which the setup import rebuilds a setup, as a caller would
+// call them.
+extern const SetupOperations kSetupBuildingOperations;
 
 }  // namespace tavro
 

@@ -15,8 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/pattern_operations.h"
-#include "api/sequence_operations.h"
+#include "api/file_operations.h"
 #include "core/exception.h"
 #include "engine/orlem.h"
 #include "file/setup_file.h"
@@ -26,11 +25,6 @@
 namespace {
 
 using namespace tavro;
-
-const SetupOperations kOperations{TAVRO_clearImpl,         TAVRO_createPatternImpl,
-                                  TAVRO_setVectorImpl,     TAVRO_setMeasureEventImpl,
-                                  TAVRO_setRangeEventImpl, TAVRO_setTriggerOutEventImpl,
-                                  TAVRO_addSequenceImpl};
 
 // The output of write(file), written into memory; empty with ok false when it raised.
 template <class Write>
@@ -57,7 +51,7 @@ bool imported(const uint8_t* data, std::size_t size) {
   if (!file) std::abort();
   bool ok = true;
   try {
-    importAscii(file, kOperations);
+    importAscii(file, kSetupBuildingOperations);
   } catch (const GeneralException&) {
     ok = false;
   }
