@@ -1,10 +1,13 @@
 // The pattern operations on large patterns, exported against the same work done directly on
 // a pattern of the benchmark's own. Array operations must stay linear in their size, and a
-// single query must cost little more than the pattern's own answer.
+// single query must cost little more than the pattern's own answer. Placing events that
+// overlap nothing costs a bisection each, so building a pattern of n events stays near linear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/argument_checks.h"
@@ -12,6 +15,7 @@
 #include "engine/orlem.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
+#include "pattern/pattern_algebra.h"
 #include "tavro.h"
 
 namespace {
@@ -207,7 +211,74 @@ void engineInterpolatedForceValueSmall(benchmark::State& state) {
   }
 }
 
+// Trigger-out events of 10 ns, one every 20 ns, none touching another.
+std::vector<int64_t> eventTimes(int count, bool shuffled) {
+  std::vector<int64_t> times(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) times[i] = 20 * static_cast<int64_t>(i);
+  if (shuffled) std::shuffle(times.begin(), times.end(), std::mt19937(7));
+  return times;
+}
+
+// Placing events that overlap nothing must stay O(log n) each, in time order as in any order.
+void placeEvents(benchmark::State& state) {
+  const std::vector<int64_t> times = eventTimes(static_cast<int>(state.range(0)), state.range(1));
+  for (auto _ : state) {
+    tavro::Pattern pattern("e", 0);
+    tavro::StringStream messages;
+    for (int64_t time : times) {
+      pattern.setEvent(std::make_unique<tavro::TriggerOutEvent>("t", time, 10), &messages);
+    }
+    benchmark::DoNotOptimize(pattern.getEventSize());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// Every event of a full pattern overwritten by one that overlaps it: each placement removes
+// one event from the list.
+void overwriteEvents(benchmark::State& state) {
+  const std::vector<int64_t> times = eventTimes(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tavro::Pattern pattern("e", 0);
+    for (int64_t time : times) {
+      pattern.setEvent(std::make_unique<tavro::TriggerOutEvent>("t", time, 10), nullptr);
+    }
+    state.ResumeTiming();
+    tavro::StringStream messages;
+    for (int64_t time : times) {
+      pattern.setEvent(std::make_unique<tavro::TriggerOutEvent>("u", time + 5, 10), &messages);
+    }
+    benchmark::DoNotOptimize(pattern.getEventSize());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Two patterns of n / 2 measurement events each merged on the voltage axis into one of n
+// events: the events interleave in time and none overlaps another.
+void mergeEvents(benchmark::State& state) {
+  const int half = static_cast<int>(state.range(0) / 2);
+  tavro::Pattern a("a", 0);
+  tavro::Pattern b("b", 0);
+  for (tavro::Pattern* source : {&a, &b}) source->addVector(40 * static_cast<int64_t>(half), 1);
+  for (int i = 0; i < half; ++i) {
+    const int64_t time = 40 * static_cast<int64_t>(i);
+    a.setEvent(std::make_unique<tavro::MeasurementEvent>("m", time, 1, 10, 10, 0), nullptr);
+    b.setEvent(std::make_unique<tavro::MeasurementEvent>("m", time + 20, 1, 10, 10, 0), nullptr);
+  }
+  for (auto _ : state) {
+    tavro::StringStream messages;
+    tavro::Pattern merged = tavro::createMergedPattern("ab", a, b, 9001, &messages);
+    benchmark::DoNotOptimize(merged.getEventSize());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
+
+BENCHMARK(placeEvents)->ArgsProduct({{2000, 8000, 32000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(overwriteEvents)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergeEvents)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(exportedAddVectors)
     ->Arg(kCount / 8)

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Checks that every include between the folders of src/ points down the layers:
-#   api > engine > channel, file > pattern, io > core > platform
+#   api > file > engine > channel > pattern, io > core > platform
 # A folder may include itself and any folder of a lower rank. Prints each upward include and
 # fails when there is one.
 set -euo pipefail
 src=${1:-$(dirname "$0")/../src}
-declare -A rank=([platform]=0 [core]=1 [pattern]=2 [io]=2 [channel]=3 [file]=3 [engine]=4 [api]=5)
+declare -A rank=([platform]=0 [core]=1 [pattern]=2 [io]=2 [channel]=3 [engine]=4 [file]=5 [api]=6)
 bad=0
 while IFS= read -r line; do
   file=${line%%:*}

@@ -11,6 +11,8 @@
 #   windows    MinGW cross-build, the DLL export check (stage "windows-exports"), then ctest
 #              under Wine in a fresh, temporary prefix (stage "windows")
 #   bench      every build/native/bin/*bench* program, briefly, to show that it runs
+#   fuzz       clang build of the setup import's libFuzzer target, run for a bounded time over
+#              the seed corpus in tests/fuzz/corpus; a crash or sanitizer finding fails it
 #
 # Name stages to run only those (bench builds the native tree if "native" is not named).
 # Every stage runs even after one fails; the summary gives one line per stage and ends with
@@ -20,6 +22,7 @@
 #   TAVRO_BUILD_ROOT     where the build folders go (default: build/ in the source tree)
 #   TAVRO_JOBS           parallel build and test jobs (default: the number of processors)
 #   TAVRO_TEST_TIMEOUT   seconds one test program may take (default 600)
+#   TAVRO_FUZZ_SECONDS   how long the fuzz stage fuzzes (default 60)
 #   TAVRO_SKIP_INSTALL   set to 1 to check for nothing and install nothing
 set -u
 set -o pipefail
@@ -28,9 +31,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${TAVRO_BUILD_ROOT:-$root/build}
 jobs=${TAVRO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 test_timeout=${TAVRO_TEST_TIMEOUT:-600}
+fuzz_seconds=${TAVRO_FUZZ_SECONDS:-60}
 export TAVRO_WINE_TIMEOUT=$test_timeout
 
-all_stages=(native sanitize windows bench)
+all_stages=(native sanitize windows bench fuzz)
 if [ "$#" -gt 0 ]; then
   stages=("$@")
 else
@@ -72,9 +76,9 @@ banner() {
 # ---- packages --------------------------------------------------------------------------------
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 wine)
+  g++-mingw-w64-x86-64-posix wine64 wine clang libclang-rt-14-dev)
 commands=(cmake ninja g++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump
-  wine wineboot wineserver timeout)
+  wine wineboot wineserver timeout clang clang++)
 
 # dpkg-query rather than the exit code of dpkg -s: a removed package whose configuration files
 # remain still has a status entry.
@@ -126,14 +130,17 @@ check_commands() {
 
 # ---- building and testing --------------------------------------------------------------------
 
-# build <folder> <cmake options...>: configure with Ninja and build; the output is also kept
-# in <folder>/build.log.
+# build <folder> <cmake options...>: configure with Ninja and build (only $build_target when a
+# caller sets it); the output is also kept in <folder>/build.log.
+build_target=""
 build() {
   local dir=$1
   shift
   mkdir -p "$dir" || return 1
   cmake -S "$root" -B "$dir" -G Ninja "$@" 2>&1 | tee "$dir/configure.log" || return 1
-  cmake --build "$dir" --parallel "$jobs" 2>&1 | tee "$dir/build.log" || return 1
+  local target=()
+  [ -z "$build_target" ] || target=(--target "$build_target")
+  cmake --build "$dir" --parallel "$jobs" "${target[@]}" 2>&1 | tee "$dir/build.log" || return 1
 }
 
 # How many compiler warnings the last build printed, as a note for the summary ("" for none).
@@ -313,6 +320,38 @@ stage_bench() {
   fi
 }
 
+# Fuzzes the setup import for fuzz_seconds. New inputs go to a corpus in the build folder (the
+# seeds in the tree stay as they are); an input that crashed is left in <folder>/artifacts and
+# belongs in tests/fuzz/corpus as a regression case once the fault is mended.
+stage_fuzz() {
+  local dir=$build_root/fuzz
+  local build_target=tavro_setup_fuzzer
+  banner "fuzz: build with clang"
+  if ! build "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVRO_FUZZ=ON \
+      -DTAVRO_BUILD_TESTS=OFF -DTAVRO_BUILD_BENCH=OFF; then
+    record fuzz FAILED "build failed (see $dir/build.log)"
+    return 1
+  fi
+  banner "fuzz: $fuzz_seconds s over tests/fuzz/corpus"
+  mkdir -p "$dir/corpus" "$dir/artifacts" || return 1
+  rm -f "$dir/artifacts"/*
+  local status
+  timeout $((fuzz_seconds + 300)) "$dir/bin/tavro_setup_fuzzer" -max_total_time="$fuzz_seconds" \
+    -close_fd_mask=2 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/tests/fuzz/corpus" \
+    > "$dir/fuzz.log" 2>&1
+  status=$?
+  local done_line found
+  done_line=$(awk '/^Done [0-9]+ runs/ { line = $0 } END { print line }' "$dir/fuzz.log")
+  found=$(find "$dir/artifacts" -type f | head -n 1)
+  if [ "$status" -eq 0 ] && [ -z "$found" ]; then
+    echo "$done_line"
+    record fuzz passed "${done_line:-fuzzer ended}"
+  else
+    tail -n 60 "$dir/fuzz.log"
+    record fuzz FAILED "exit $status${found:+, input in $found} (see $dir/fuzz.log)"
+  fi
+}
+
 # ---- main ------------------------------------------------------------------------------------
 
 started=$(date +%s)
@@ -325,6 +364,7 @@ selected native && stage_native
 selected sanitize && stage_sanitize
 selected windows && stage_windows
 selected bench && stage_bench
+selected fuzz && stage_fuzz
 
 banner "summary ($(( $(date +%s) - started )) s)"
 for line in "${notes[@]+"${notes[@]}"}"; do

@@ -3,14 +3,70 @@
 #include <string>
 
 #include "api/frame.h"
+#include "api/pattern_operations.h"
+#include "api/sequence_operations.h"
 #include "channel/channel_image.h"
+#include "file/waveform_file.h"
 
 using namespace tavro;
+
+namespace {
+
+void setFileNameArgument(CallText& call, const char* fileName) {
+  call.setArguments([fileName](StringStream& text) { text << "(\"" << fileName << "\");"; });
+}
+
+// The frame of the text-file operations: the pointer test, the call text with the name as
+// given, the checked name opened in `mode`, and work(file) on the open stream.
+template <class Work>
+int runTextFileOperation(const char* functionName, const char* fileName, const char* mode,
+                         Work work) {
+  return runOperation(functionName, [&](CallText& call) {
+    checkPointer("fileName", fileName);
+    setFileNameArgument(call, fileName);
+    std::string name = fileName;
+    checkFileName(name);
+    FileHolder file(std::fopen(name.c_str(), mode));
+    if (!file.get()) throw GeneralException("The file \"" + name + "\" cannot be opened.");
+    work(file.get());
+  });
+}
+
+}  // namespace
+
+const SetupOperations tavro::kSetupBuildingOperations{
+    TAVRO_clearImpl,           TAVRO_createPatternImpl, TAVRO_setVectorImpl,
+    TAVRO_setMeasureEventImpl, TAVRO_setRangeEventImpl, TAVRO_setTriggerOutEventImpl,
+    TAVRO_addSequenceImpl};
+
+void tavro::checkFileName(std::string& name) {
+  if (name.empty()) throw IllegalStringException("A file name must be specified.");
+  const char last = name.back();
+  if (last == '\\' || last == '/' || last == ':') {
+    throw GeneralException("The file name = \"" + name + "\" is invalid.");
+  }
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".csv") != 0) name += ".csv";
+}
+
+int TAVRO_exportAsciiImpl(const char* functionName, const char* fileName) {
+  return runTextFileOperation(functionName, fileName, "w",
+                              [](std::FILE* file) { exportAscii(file, getEngine()); });
+}
+
+int TAVRO_importAsciiImpl(const char* functionName, const char* fileName) {
+  return runTextFileOperation(functionName, fileName, "r",
+                              [](std::FILE* file) { importAscii(file, kSetupBuildingOperations); });
+}
+
+int TAVRO_exportAscii2Impl(const char* functionName, const char* fileName) {
+  return runTextFileOperation(functionName, fileName, "w",
+                              [](std::FILE* file) { exportAscii2(file, getEngine()); });
+}
 
 int TAVRO_exportBinaryImpl(const char* functionName, const char* fileName) {
   return runOperation(functionName, [&](CallText& call) {
     checkPointer("fileName", fileName);
-    call.setArguments([fileName](StringStream& text) { text << "(\"" << fileName << "\");"; });
+    setFileNameArgument(call, fileName);
     ORLEM& engine = getEngine();
     for (int i = 0; i < engine.getChannelCount(); ++i) {
       TAVROChannel& channel = engine.getChannelAt(i);

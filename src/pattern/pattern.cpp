@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "core/exception.h"
@@ -24,6 +26,7 @@ Pattern& Pattern::operator=(const Pattern& other) {
   initialVoltage = other.initialVoltage;
   vectors = other.vectors;
   events.clear();
+  eventsByKind.clear();
   cloneEventsOf(other);
   compiledPatterns.clear();
   return *this;
@@ -34,8 +37,13 @@ Pattern::~Pattern() = default;
 void Pattern::cloneEventsOf(const Pattern& other) {
   events.reserve(other.events.size());
   for (const auto& event : other.events) {
-    if (auto copy = cloneEvent(*event)) events.push_back(std::move(copy));
+    if (auto copy = cloneEvent(*event)) storeEvent(std::move(copy));
   }
+}
+
+void Pattern::storeEvent(std::unique_ptr<Event> event) {
+  eventsByKind[event->getType()].insert({event->getTime(), getEventEnd(*event), event.get()});
+  events.push_back(std::move(event));
 }
 
 const Vector& Pattern::getVector(int index) const {
@@ -236,33 +244,46 @@ void Pattern::setEvent(std::unique_ptr<Event> event, StringStream* messages) {
   if (start < 0) return;
   int64_t end = getEventEnd(*event);
   if (end < start) return;
-  const EventType* type = event->getType();
-  int conflicts = 0;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    Event& stored = *events[i];
-    if (stored.getType() == type && stored.getTime() < end && getEventEnd(stored) > start) {
-      if (messages) {
-        *messages << "An event ";
-        describe(*messages, stored);
-        *messages << " is overwritten by the event ";
-        describe(*messages, *event);
-        *messages << ".\n";
-        if (conflicts == 1) {
-          std::string earlier = messages->str();
-          *messages = StringStream();
-          *messages << "The following messages were generated:\n" << earlier;
+  // A stored event x of the kind conflicts when x.start < end and x.end > start (events that
+  // only touch do not). Those starting before `end` precede `last`; of them, the ends that
+  // pass `start` form the run that ends there.
+  std::multiset<TimedEvent>& sameKind = eventsByKind[event->getType()];
+  const auto last = sameKind.lower_bound({end, std::numeric_limits<int64_t>::min(), nullptr});
+  auto first = last;
+  while (first != sameKind.begin() && std::prev(first)->end > start) --first;
+  if (first != last) {
+    std::vector<const Event*> overwritten;
+    for (auto i = first; i != last; ++i) overwritten.push_back(i->event);
+    std::sort(overwritten.begin(), overwritten.end(), std::less<const Event*>());
+    sameKind.erase(first, last);
+    // The messages and the removal follow the list order.
+    int conflicts = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (std::binary_search(overwritten.begin(), overwritten.end(), events[i].get(),
+                             std::less<const Event*>())) {
+        if (messages) {
+          *messages << "An event ";
+          describe(*messages, *events[i]);
+          *messages << " is overwritten by the event ";
+          describe(*messages, *event);
+          *messages << ".\n";
+          if (conflicts == 1) {
+            std::string earlier = messages->str();
+            *messages = StringStream();
+            *messages << "The following messages were generated:\n" << earlier;
+          }
         }
+        ++conflicts;
+        events[i].reset();
+        continue;
       }
-      ++conflicts;
-      events[i].reset();
-      continue;
+      if (kept != i) events[kept] = std::move(events[i]);
+      ++kept;
     }
-    if (kept != i) events[kept] = std::move(events[i]);
-    ++kept;
+    events.resize(kept);
   }
-  events.resize(kept);
-  events.push_back(std::move(event));
+  storeEvent(std::move(event));
 }
 
 void Pattern::addListener(IPatternModifiedListener* listener) {

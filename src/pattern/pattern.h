@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,11 +129,26 @@ class Pattern {
   template <class Point>
   void fillForcePoints(int offset, int* size, const char* sizeName, double* out, Point point) const;
   void cloneEventsOf(const Pattern& other);
+  void storeEvent(std::unique_ptr<Event> event);
+
+  // An event of the per-kind index, ordered by start and then end time.
+  struct TimedEvent {
+    int64_t start;
+    int64_t end;
+    const Event* event;
+    bool operator<(const TimedEvent& other) const {
+      return start != other.start ? start < other.start : end < other.end;
+    }
+  };
 
   std::string name;
   int32_t initialVoltage;
   std::vector<Vector> vectors;
   std::vector<std::unique_ptr<Event>> events;
+  // The same events by kind, in time order. Events of one kind never overlap once placed, so
+  // in this order their ends rise with their starts, and the events a new one overlaps are
+  // the run just before the first event that starts at or after the new one's end.
+  std::map<const EventType*, std::multiset<TimedEvent>> eventsByKind;
   std::map<const void*, std::unique_ptr<CompiledPattern>> compiledPatterns;
   std::vector<IPatternModifiedListener*> listeners;
   bool compiledValid = false;

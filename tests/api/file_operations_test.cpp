@@ -1,5 +1,7 @@
-// The binary export through the exported functions: one file of the channel's waveform image
-// per channel object, each in a folder of its own test.
+// The file operations through the exported functions: the setup text file exported and
+// imported again, the expanded waveform export, the names of the text files, and the binary
+// export with one file of the channel's waveform image per channel object. Each test writes
+// into a folder of its own.
 
 #include <cstdio>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "session_fixture.h"
 #include "support/pointer_text.h"
+#include "support/text_files.h"
 
 namespace session_test {
 namespace {
@@ -145,6 +148,227 @@ TEST_F(BinaryExportTest, NullFileNameIsRefusedUnderTheBareFunctionName) {
   const std::string message = "fileName = " + kNull + " is an illegal pointer.";
   EXPECT_EQ(watch.newErrors(), errorEntry(-2, "TAVRO_exportBinary", message) +
                                    errorEntry(-2, "Vk_exportbinary", message));
+}
+
+// ---- the text files --------------------------------------------------------------------------
+
+// The three text-file operations under both names.
+struct TextOperation {
+  const char* name;
+  const char* shortName;
+  int (*longForm)(const char*);
+  int (*shortForm)(const char*);
+};
+const TextOperation kTextOperations[] = {
+    {"TAVRO_exportAscii", "Vk_exportascii", TAVRO_exportAscii, Vk_exportascii},
+    {"TAVRO_importAscii", "Vk_importascii", TAVRO_importAscii, Vk_importascii},
+    {"TAVRO_exportAscii2", "Vk_exportascii2", TAVRO_exportAscii2, Vk_exportascii2},
+};
+
+class TextFileTest : public SessionTest {
+ protected:
+  // A setup of two patterns with negative voltages, every kind of event, values that round at
+  // their last decimal, and two channels.
+  void buildSetup() {
+    ASSERT_EQ(TAVRO_createPattern("wave", -1.5), 0);
+    const double deltaTimes[] = {1e-8, 2.5e-7, 1e-6, 4e-8};
+    const double voltages[] = {0.000001, -2.123456, 9.999999, -0.000001};
+    ASSERT_EQ(TAVRO_addVectors("wave", deltaTimes, voltages, 4), 0);
+    ASSERT_EQ(TAVRO_setMeasureEvent("wave", "m", 1e-8, 3, 1e-7, 5e-8, 12001), 0);
+    ASSERT_EQ(TAVRO_setMeasureEvent("wave", "single", 9e-7, 1, 1e-8, 0.0, 12000), 0);
+    ASSERT_EQ(TAVRO_setRangeEvent("wave", "r", 3e-8, 6005), 0);
+    ASSERT_EQ(TAVRO_setTriggerOutEvent("wave", "t", 0.0, 0.0), 0);
+    ASSERT_EQ(TAVRO_setTriggerOutEvent("wave", "t2", 5e-7, 3.3e-7), 0);
+    ASSERT_EQ(TAVRO_createPattern("flat", 0.25), 0);
+    ASSERT_EQ(TAVRO_addVector("flat", 1e-3, 0.25), 0);
+    ASSERT_EQ(TAVRO_addSequence(201, "flat", 1099511627776.0), 0);
+    ASSERT_EQ(TAVRO_addSequence(101, "wave", 3.0), 0);
+    ASSERT_EQ(TAVRO_addSequence(101, "flat", 1.0), 0);
+    ASSERT_EQ(TAVRO_addSequence(101, "wave", 2.0), 0);
+  }
+
+  // A file's text with the platform's text-mode line ends turned back into "\n".
+  std::string text(const std::string& name) const { return fromTextMode(folder.read(name)); }
+
+  void writeBytes(const std::string& name, const std::string& bytes) const {
+    std::FILE* file = std::fopen(folder.file(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(TextFileTest, ASetupExportedAndImportedExportsTheSameBytesAgain) {
+  buildSetup();
+  QueueWatch watch;
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("setup").c_str()), 0);
+  const std::string exported = text("setup.csv");
+  EXPECT_EQ(exported.rfind("#Pattern,#Event,#Name,#Time,#Voltage\n,,flat,0.000000000,0.250000\n"
+                           ",,,0.001000000,0.250000\n",
+                           0),
+            0u)
+      << exported;
+  EXPECT_NE(exported.find("#Channel,#Id,#Pattern,#Loop\n,101,wave,3\n,,flat,1\n,,wave,2\n"
+                          "#Channel,#Id,#Pattern,#Loop\n,201,flat,1099511627776\n"),
+            std::string::npos)
+      << exported;
+
+  ASSERT_EQ(TAVRO_clear(), 0);
+  ASSERT_EQ(TAVRO_importAscii(folder.file("setup").c_str()), 0);
+  ASSERT_EQ(Vk_exportascii(folder.file("again.csv").c_str()), 0);
+  EXPECT_EQ(folder.read("again.csv"), folder.read("setup.csv"));
+  EXPECT_EQ(watch.newErrors(), "");
+  EXPECT_EQ(watch.newWarnings(), "");
+
+  // The import replaced the setup rather than adding to it.
+  ASSERT_EQ(Vk_importascii(folder.file("setup.csv").c_str()), 0);
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("third").c_str()), 0);
+  EXPECT_EQ(folder.read("third.csv"), folder.read("setup.csv"));
+}
+
+TEST_F(TextFileTest, FilesWithWindowsOrPosixLineEndsImportAlike) {
+  buildSetup();
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("setup").c_str()), 0);
+  const std::string lines = text("setup.csv");
+  std::string crlf;
+  for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeBytes("lf.csv", lines);
+  writeBytes("crlf.csv", crlf);
+  for (const char* name : {"lf.csv", "crlf.csv"}) {
+    ASSERT_EQ(TAVRO_clear(), 0);
+    EXPECT_EQ(TAVRO_importAscii(folder.file(name).c_str()), 0) << name;
+    ASSERT_EQ(TAVRO_exportAscii(folder.file("back").c_str()), 0);
+    EXPECT_EQ(text("back.csv"), lines) << name;
+  }
+}
+
+TEST_F(TextFileTest, RefusedRowsAreRecordedUnderTheirOperationAndTheImportGoesOn) {
+  writeBytes("rows.csv",
+             "#Pattern,#Event,#Name,#Time,#Voltage\n"
+             ",,p,0.000000000,0.000000\n"
+             ",,,0.000000010,1.500000\n"
+             ",,,0.000000020,1.000000\n"
+             "#Pattern,#Event,#Name,#Time,#Voltage\n"
+             ",,p,0.000000000,0.000000\n"
+             "#Channel,#Id,#Pattern,#Loop\n"
+             ",101,missing,1\n"
+             ",,p,2\n");
+  ASSERT_EQ(TAVRO_setWarningLevel(TAVRO_WARNING_LEVEL_3), 0);
+  EXPECT_EQ(TAVRO_importAscii(folder.file("rows").c_str()), 0);
+  EXPECT_EQ(errorSummary(),
+            errorEntry(-12, "(\"p\", 0.0000000000);", "Pattern \"p\" already exists.") +
+                errorEntry(-10, "(101, \"missing\", 1.0000000000);",
+                           "Pattern \"missing\" is not found."));
+  // The import's clear reset the warning level.
+  int level = 0;
+  ASSERT_EQ(TAVRO_getWarningLevel(&level), 0);
+  EXPECT_EQ(level, TAVRO_WARNING_LEVEL_2);
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("back").c_str()), 0);
+  EXPECT_EQ(text("back.csv"),
+            "#Pattern,#Event,#Name,#Time,#Voltage\n"
+            ",,p,0.000000000,0.000000\n"
+            ",,,0.000000010,1.500000\n"
+            ",,,0.000000020,1.000000\n"
+            "#Channel,#Id,#Pattern,#Loop\n"
+            ",101,p,2\n");
+}
+
+TEST_F(TextFileTest, AStructuralErrorLeavesAnEmptyEngineAndOneError) {
+  buildSetup();
+  writeBytes("bad.csv",
+             "#Pattern,#Event,#Name,#Time,#Voltage\n"
+             ",,p,0.000000000,0.000000\n"
+             "#Pattern,#Event,#Name,#Time,#Voltage\n"
+             ",,q,0.000000010,0.000000\n");
+  const std::string name = folder.file("bad");
+  EXPECT_EQ(TAVRO_importAscii(name.c_str()), TAVRO_ERROR_GENERAL);
+  EXPECT_EQ(errorSummary(),
+            errorEntry(-7, "TAVRO_importAscii(\"" + name + "\");", "Internal error occurs."));
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("empty").c_str()), 0);
+  EXPECT_EQ(folder.read("empty.csv"), "");
+}
+
+TEST_F(TextFileTest, TextFileNamesEndInCsv) {
+  const struct {
+    const char* given;
+    const char* written;
+  } cases[] = {
+      {"setup", "setup.csv"}, {"setup.csv", "setup.csv"}, {"setup.CSV", "setup.CSV.csv"},
+      {"csv", "csv.csv"},     {".csv", ".csv"},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder inside;
+    {
+      CurrentFolder current(inside.path());
+      EXPECT_EQ(TAVRO_exportAscii(c.given), 0) << c.given;
+      EXPECT_EQ(TAVRO_exportAscii2(c.given), 0) << c.given;
+      EXPECT_EQ(TAVRO_importAscii(c.given), 0) << c.given;
+    }
+    EXPECT_EQ(inside.fileNames(), std::vector<std::string>{c.written}) << c.given;
+  }
+}
+
+TEST_F(TextFileTest, RefusedNamesAndFilesThatCannotBeOpened) {
+  ASSERT_EQ(TAVRO_createPattern("kept", 0.0), 0);
+  const std::string missing = (folder.path() / "none" / "setup").string();
+  const struct {
+    std::string given;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"", -2, "A file name must be specified."},
+      {"data/", -7, "The file name = \"data/\" is invalid."},
+      {"C:", -7, "The file name = \"C:\" is invalid."},
+      {"dir\\", -7, "The file name = \"dir\\\" is invalid."},
+      {missing, -7, "The file \"" + missing + ".csv\" cannot be opened."},
+  };
+  for (const TextOperation& operation : kTextOperations) {
+    for (const auto& c : cases) {
+      QueueWatch watch;
+      EXPECT_EQ(operation.longForm(c.given.c_str()), c.code) << operation.name << c.given;
+      EXPECT_EQ(
+          watch.newErrors(),
+          errorEntry(c.code, std::string(operation.name) + "(\"" + c.given + "\");", c.message));
+    }
+  }
+  // A file that cannot be opened stops the import before it clears anything.
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("after").c_str()), 0);
+  EXPECT_EQ(text("after.csv"),
+            "#Pattern,#Event,#Name,#Time,#Voltage\n,,kept,0.000000000,0.000000\n");
+}
+
+TEST_F(TextFileTest, NullFileNameIsRefusedUnderTheBareFunctionName) {
+  const std::string message = "fileName = " + kNull + " is an illegal pointer.";
+  for (const TextOperation& operation : kTextOperations) {
+    QueueWatch watch;
+    EXPECT_EQ(operation.longForm(nullptr), TAVRO_ERROR_ILLEGAL_STRING);
+    EXPECT_EQ(operation.shortForm(nullptr), TAVRO_ERROR_ILLEGAL_STRING);
+    EXPECT_EQ(watch.newErrors(), errorEntry(-2, operation.name, message) +
+                                     errorEntry(-2, operation.shortName, message));
+  }
+}
+
+TEST_F(TextFileTest, TheExpandedWaveformUnrollsEveryChannel) {
+  ASSERT_EQ(TAVRO_createPattern("P", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("P", 1e-7, 1.0), 0);
+  ASSERT_EQ(TAVRO_addSequence(101, "P", 2.0), 0);
+  EXPECT_EQ(TAVRO_exportAscii2(folder.file("wave").c_str()), 0);
+  const std::string expected =
+      "#Channel,,,,,#Time,#Voltage\n101\n#Sequence,#Loop,#Loops,#Pattern\n"
+      "0,0,2,P,,0.000000000,0.000000\n,,,,,0.000000100,1.000000\n"
+      ",1,2,P,,0.000000100,0.000000\n,,,,,0.000000200,1.000000\n";
+  EXPECT_EQ(text("wave.csv"), expected);
+  EXPECT_EQ(Vk_exportascii2(folder.file("short.csv").c_str()), 0);
+  EXPECT_EQ(text("short.csv"), expected);
+
+  // A channel that fails its checks ends the export after the blocks before it.
+  ASSERT_EQ(TAVRO_addSequence(102, "P", 0.0), TAVRO_ERROR_ILLEGAL_PARAMETER);
+  QueueWatch watch;
+  EXPECT_EQ(TAVRO_exportAscii2(folder.file("failed").c_str()), TAVRO_ERROR_GENERAL);
+  EXPECT_EQ(text("failed.csv"), expected);
+  EXPECT_NE(watch.newErrors().find("Channel 102: The number of total vectors"), std::string::npos);
 }
 
 }  // namespace

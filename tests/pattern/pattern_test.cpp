@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,71 @@ TEST(PatternTest, TheHeaderGoesOnceInFrontOfEverythingTheStreamHolds) {
   EXPECT_EQ(text.find("The following", 1), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
   EXPECT_EQ(pattern.getEventSize(), 1);
+}
+
+// Random placements of the three kinds, checked call by call against the rule walked out in
+// full over the list: which events stay, in which order, and the messages. The times crowd a
+// short stretch, so that most calls overwrite something, zero-length events meet others at
+// their ends, and copies and assignments rebuild what the pattern keeps for its search.
+TEST(PatternTest, OverwritingAgreesWithAWalkOverTheWholeList) {
+  struct Placed {
+    int kind;
+    std::string name;
+    int64_t time;
+    int64_t duration;
+  };
+  std::mt19937 random(20240611);
+  auto draw = [&random](int64_t low, int64_t high) {
+    return std::uniform_int_distribution<int64_t>(low, high)(random);
+  };
+  auto make = [](const Placed& e) -> std::unique_ptr<Event> {
+    if (e.kind == 0) return std::make_unique<TriggerOutEvent>(e.name, e.time, e.duration);
+    if (e.kind == 1) return std::make_unique<RangeEvent>(e.name, e.time, 1);
+    // One point lasts its averaging time, or 10 ns without one.
+    return std::make_unique<MeasurementEvent>(e.name, e.time, 1, 10,
+                                              e.duration == 10 ? 0 : e.duration, 0);
+  };
+  auto seconds = [](int64_t ns) {
+    StringStream text;
+    text << static_cast<double>(ns) / 1e9;
+    return text.take();
+  };
+  Pattern pattern("p", 0);
+  std::vector<Placed> expected;
+  for (int call = 0; call < 3000; ++call) {
+    Placed e{static_cast<int>(draw(0, 2)), "e" + std::to_string(call), draw(-2, 400), 0};
+    e.duration = e.kind == 1 ? 10 : draw(e.kind == 0 ? 0 : 1, 3) * 10;
+    std::string wanted = "before\n";
+    if (e.time >= 0) {
+      std::vector<Placed> kept;
+      int conflicts = 0;
+      for (const Placed& x : expected) {
+        if (x.kind == e.kind && x.time < e.time + e.duration && x.time + x.duration > e.time) {
+          wanted += "An event \"" + x.name + "\" (time = " + seconds(x.time) +
+                    ", duration = " + seconds(x.duration) + ") is overwritten by the event \"" +
+                    e.name + "\" (time = " + seconds(e.time) +
+                    ", duration = " + seconds(e.duration) + ").\n";
+          if (++conflicts == 2) wanted = "The following messages were generated:\n" + wanted;
+        } else {
+          kept.push_back(x);
+        }
+      }
+      kept.push_back(e);
+      expected = kept;
+    }
+    StringStream messages;
+    messages << "before\n";
+    pattern.setEvent(make(e), &messages);
+    ASSERT_EQ(messages.str(), wanted) << "call " << call;
+    ASSERT_EQ(pattern.getEventSize(), static_cast<int>(expected.size())) << "call " << call;
+    for (int i = 0; i < pattern.getEventSize(); ++i) {
+      ASSERT_EQ(pattern.getEvent(i)->getName(), expected[i].name) << "call " << call;
+    }
+    if (call % 500 == 250) {
+      Pattern copy(pattern);
+      pattern = copy;
+    }
+  }
 }
 
 TEST(PatternTest, RefusedEventsAreDroppedSilentlyButStillCountAsAChange) {

@@ -28,3 +28,17 @@ std::string textModeLineEnd() {
   std::remove(path.c_str());
   return written;
 }
+
+std::string fromTextMode(const std::string& bytes) {
+  const std::string lineEnd = textModeLineEnd();
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes.compare(i, lineEnd.size(), lineEnd) == 0) {
+      text += '\n';
+      i += lineEnd.size();
+    } else {
+      text += bytes[i++];
+    }
+  }
+  return text;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace tavro {
+
+class LineWriter;
+class ORLEM;
+class Pattern;
+class TAVROChannel;
+
+// The expanded waveform text file: for each channel in id order, every point it forces and
+// every measurement point it takes, on one time axis from the start of its first sequence,
+// each sequence unrolled loop by loop. Times in seconds with 9 decimals, voltages in volts
+// with 6; range and trigger-out events leave no trace. The library has no reader for it.
+//
+//   #Channel,,,,,#Time,#Voltage
+//   <channel id>
+//   then per sequence k:
+//   #Sequence,#Loop,#Loops,#Pattern
+//   <k>,0,<loops>,<pattern>,,<time>,<voltage>                      first point of the sequence
+//   ,<l>,<loops>,<pattern>,,<time>,<voltage>                       first point of loop l > 0
+//   ,,,,,<time>,<voltage>                                          every further point
+//   per loop, after its points, per measurement event in the pattern's order:
+//   ,,,,#Event,,,,,#Point,#Points,#Interval,#Averaging,#Rawdata
+//   ,,,,<name>,<window start>,,<voltage>,,0,<points>,<interval>,<averaging>,<raw data + 12000>
+//   ,,,,,<window start>,,<voltage>,,<m>                            point m > 0
+//   ,,,,,<window end>,,<voltage>,,,,,,                             after each point, then ""
+//   after every sequence but the last, 50 ns after its end, at its last voltage:
+//   ,,,,,<time>,<voltage>
+//
+// A point's window lasts the event's averaging time, or 10 ns when that is 0 (which the
+// "#Averaging" column writes as stored).
+
+// The file at the library's fixed location whose first number replaces the point limit.
+constexpr const char* kPointLimitFile = "TAVRO_exportAscii2";
+constexpr int32_t kDefaultPointLimit = 500000;
+
+// The limit on a channel's force points and on its measurement values: the number the
+// override file begins with, 500000 when the file is missing, refused or holds none.
+int32_t readPointLimit();
+
+// Builds each channel's image first (validation and compilation, and the debug dump files
+// when enabled), then writes its block. A channel that fails there or exceeds the limit
+// ("There are too many data to output.", read again for every channel) ends the export with
+// its exception; the blocks of the channels before it stay in the file.
+void exportAscii2(std::FILE* file, ORLEM& engine);
+void writeAscii2Channel(LineWriter& out, ORLEM& engine, TAVROChannel& channel);
+// One sequence of `loopCount` loops of the pattern from timeOffset (ns) on, which it moves past
+// the sequence, and past the 50 ns gap after it unless it is the last.
+void writeAscii2Sequence(LineWriter& out, const Pattern& pattern, int64_t& timeOffset,
+                         int32_t sequenceNumber, int64_t loopCount, bool last);
+
+}  // namespace tavro
