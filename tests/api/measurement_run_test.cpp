@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,10 +34,10 @@ constexpr const char* kCorruption =
 // that measures nothing, then raw samples from the very start of a pattern and averaged
 // windows, in the order of their start times.
 void buildMixedProgram(int channel) {
-  // 3 mV per ns up, then down.
+  // 2.5 mV per ns up to a corner at 1200 ns, where a sample lies, then 1.875 mV per ns down.
   ASSERT_EQ(TAVRO_createPattern("ramp", -1.0), 0);
-  ASSERT_EQ(TAVRO_addVector("ramp", 1e-6, 2.0), 0);
-  ASSERT_EQ(TAVRO_addVector("ramp", 1e-6, 0.5), 0);
+  ASSERT_EQ(TAVRO_addVector("ramp", 1.2e-6, 2.0), 0);
+  ASSERT_EQ(TAVRO_addVector("ramp", 8e-7, 0.5), 0);
   ASSERT_EQ(TAVRO_setMeasureEvent("ramp", "m", 1e-7, 15, 1e-7, 0.0, TAVRO_RAW_DATA_DISABLED), 0);
   ASSERT_EQ(TAVRO_createPattern("flat", 0.25), 0);
   ASSERT_EQ(TAVRO_addVector("flat", 5e-7, 0.25), 0);
@@ -140,20 +141,24 @@ double forcedAt(int channel, double time) {
   return volts;
 }
 
-// Each value against the voltage the library reports the channel forcing at the value's stamp.
-// The library cuts a time to whole nanoseconds toward zero, and a stamp such as 1.2e-7 s comes
-// back as 119.99999999999999 ns, so the voltage it reports may be the one of the nanosecond
-// before: the value must lie between the voltages at the stamp and 1 ns later, give or take the
-// microvolt of the image's rounding and the precision of the float the value travelled in.
-// The waveforms change by at most 10 mV per ns and their stamps lie at least 5 ns apart, so a
-// value paired with a neighbour's stamp fails.
+// Each value against the voltage the library reports the channel forcing at the value's stamp,
+// give or take the microvolt of the image's rounding and the precision of the float the value
+// travelled in. The library cuts a time to whole nanoseconds toward zero, and some stamps come
+// back a hair below their nanosecond (1.2e-7 s times 1e9 is 119.99999999999999): for those it
+// reports the voltage of the nanosecond before, and the value is the one of the next. Where
+// the waveforms measure they change by at least 0.1 mV per ns, and neighbouring stamps lie at
+// least 5 ns apart, so a value paired with another stamp fails.
 void expectForcedVoltages(int channel, const Series& series) {
+  const double slack = 2e-6;
   for (size_t i = 0; i < series.values.size(); ++i) {
-    const double at = forcedAt(channel, series.times[i]);
-    const double after = forcedAt(channel, series.times[i] + 1e-9);
-    const double slack = 2e-6;
-    EXPECT_GE(series.values[i], std::min(at, after) - slack) << "value " << i;
-    EXPECT_LE(series.values[i], std::max(at, after) + slack) << "value " << i;
+    const double stamp = series.times[i];
+    const double at = forcedAt(channel, stamp);
+    if (std::fabs(series.values[i] - at) <= slack) continue;
+    const double ns = stamp * 1e9;
+    ASSERT_NE(std::trunc(ns), std::round(ns))
+        << "value " << i << " at " << stamp << " s is " << series.values[i] << ", forced " << at;
+    EXPECT_NEAR(series.values[i], forcedAt(channel, (std::round(ns) + 0.5) / 1e9), slack)
+        << "value " << i << " at " << stamp << " s";
   }
 }
 
