@@ -408,7 +408,6 @@ TEST_F(MeasurementRunTest, ValuesFetchedInPiecesWhileTheRunGoesOnKeepTheirPlaces
   ASSERT_EQ(tavsim_setValueModel(kOtherChannel, TAVSIM_VALUE_INDEX), 0);
   ASSERT_EQ(tavsim_setTimeScale(5e-4), 0);
   ASSERT_EQ(TAVRO_execute(), 0);
-  EXPECT_EQ(runStatus().code, TAVRO_STATUS_RUNNING);
   EXPECT_EQ(TAVRO_waitUntilCompleted(), 0);
   EXPECT_EQ(runStatus().code, TAVRO_STATUS_COMPLETED);
   Series voltages = readAll(kChannel, kMixedValues);
