@@ -374,6 +374,17 @@ TEST_F(MeasurementRunTest, StampsFollowSequencesLoopsAndEventsInStartOrder) {
   for (const auto& point : points) {
     EXPECT_NEAR(series.times[point.index], point.stampNs * 1e-9, 1e-15) << point.index;
   }
+  // From an offset in ramp's last loop over flat into steep, and one at a time: the same pairs.
+  Series middle = readValues(kChannel, 40, 20);
+  EXPECT_TRUE(std::equal(middle.times.begin(), middle.times.end(), series.times.begin() + 40));
+  EXPECT_TRUE(std::equal(middle.values.begin(), middle.values.end(), series.values.begin() + 40));
+  for (int i = 0; i < kMixedValues; ++i) {
+    double time = 0;
+    double value = 0;
+    EXPECT_EQ(TAVRO_getMeasureValue(kChannel, i, &time, &value), 0);
+    EXPECT_EQ(time, series.times[i]) << i;
+    EXPECT_EQ(value, series.values[i]) << i;
+  }
   // The occurrences place their values in the same series: 3 of ramp, none of flat, 2 per loop
   // of steep ("r" before "a"), then ramp's second cycle.
   const struct {
