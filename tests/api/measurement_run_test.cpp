@@ -600,7 +600,9 @@ TEST_F(MeasurementRunTest, EndedRunWhosePatternChangedIsIdleAndItsValuesAreClear
   tavsim_clearTrace();
   Status idle = runStatus();
   EXPECT_EQ(idle.code, TAVRO_STATUS_IDLE);
+  // No run on the changed waveform, which has not been started.
   EXPECT_EQ(idle.elapsed, 0.0);
+  EXPECT_EQ(idle.total, 0.0);
   EXPECT_EQ(measureDataExchanges(kChannel), 5);
   EXPECT_EQ(countSent(trace(), "QJBC 101\n"), 1);
   tavsim_clearTrace();
