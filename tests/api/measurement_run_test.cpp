@@ -725,11 +725,11 @@ TEST_F(MeasurementRunTest, FlaggedRepliesAreIgnoredAndTheirValuesTakenLater) {
   for (int bits : {0x40, 0x80, 0xC0}) {
     SCOPED_TRACE(bits);
     ASSERT_EQ(TAVRO_execute(), 0);
-    // Fifteen flagged replies: five per call.
-    ASSERT_EQ(tavsim_setMeasureHeaderBits(kChannel, bits, 15), 0);
+    // Three flagged replies, one per call: an exchange that brings nothing ends the fetch.
+    ASSERT_EQ(tavsim_setMeasureHeaderBits(kChannel, bits, 3), 0);
     tavsim_clearTrace();
     EXPECT_EQ(valueCounts(kChannel), Counts(0, kMixedValues));
-    EXPECT_EQ(measureDataExchanges(kChannel), 5);
+    EXPECT_EQ(measureDataExchanges(kChannel), 1);
     EXPECT_EQ(runStatus().code, TAVRO_STATUS_DONE);
     QueueWatch watch;
     double time = 0;
