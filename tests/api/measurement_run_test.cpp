@@ -68,20 +68,27 @@ void buildLongProgram(int channel) {
 }
 constexpr int kLongValues = 4 * 3800;
 
-// A run of 2 s: ten values within its first 200 ns ("early"), five at its end ("late").
+// A run of 2.0002 s: ten values within its first 200 ns ("early"), then after 2 s a 200 us
+// ramp down with more values than one call fetches ("late").
+constexpr int kSlowEarly = 10;
+constexpr int kSlowLate = 10010;
+constexpr int kSlowValues = kSlowEarly + kSlowLate;
+constexpr double kSlowLength = 2.000201;
+constexpr double kSlowLateStamp = 2.0000011;
+
 void buildSlowProgram(int channel) {
   ASSERT_EQ(TAVRO_createPattern("slow", 0.0), 0);
   ASSERT_EQ(TAVRO_addVector("slow", 1e-6, 1.0), 0);
   ASSERT_EQ(TAVRO_addVector("slow", 2.0, 1.0), 0);
-  ASSERT_EQ(TAVRO_addVector("slow", 1e-6, 0.0), 0);
-  ASSERT_EQ(TAVRO_setMeasureEvent("slow", "early", 1e-7, 10, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED),
-            0);
-  ASSERT_EQ(TAVRO_setMeasureEvent("slow", "late", 2.0000011, 5, 1e-7, 0.0, TAVRO_RAW_DATA_DISABLED),
+  ASSERT_EQ(TAVRO_addVector("slow", 2e-4, 0.0), 0);
+  ASSERT_EQ(
+      TAVRO_setMeasureEvent("slow", "early", 1e-7, kSlowEarly, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED),
+      0);
+  ASSERT_EQ(TAVRO_setMeasureEvent("slow", "late", kSlowLateStamp, kSlowLate, 1e-8, 0.0,
+                                  TAVRO_RAW_DATA_DISABLED),
             0);
   ASSERT_EQ(TAVRO_addSequence(channel, "slow", 1), 0);
 }
-constexpr double kSlowLength = 2.000002;
-constexpr double kSlowLateStamp = 2.0000011;
 
 struct Series {
   std::vector<double> times;
@@ -146,7 +153,7 @@ double forcedAt(int channel, double time) {
 // travelled in. The library cuts a time to whole nanoseconds toward zero, and some stamps come
 // back a hair below their nanosecond (1.2e-7 s times 1e9 is 119.99999999999999): for those it
 // reports the voltage of the nanosecond before, and the value is the one of the next. Where
-// the waveforms measure they change by at least 0.1 mV per ns, and neighbouring stamps lie at
+// the waveforms measure they change by at least 5 uV per ns, and neighbouring stamps lie at
 // least 5 ns apart, so a value paired with another stamp fails.
 void expectForcedVoltages(int channel, const Series& series) {
   const double slack = 2e-6;
@@ -485,7 +492,7 @@ TEST_F(MeasurementRunTest, RunningRunDeliversValuesAsTheirTimeComes) {
   QueueWatch watch;
   double time = 0;
   double value = 0;
-  EXPECT_EQ(TAVRO_getMeasureValue(kChannel, 10, &time, &value), TAVRO_ERROR_DATA_NOT_READY);
+  EXPECT_EQ(TAVRO_getMeasureValue(kChannel, kSlowEarly, &time, &value), TAVRO_ERROR_DATA_NOT_READY);
   EXPECT_DOUBLE_EQ(time, kSlowLateStamp);
   EXPECT_EQ(value, kPreset);
   double toGo = secondsToGo(newErrorMessage(watch), "The required result is", 10);
@@ -494,31 +501,33 @@ TEST_F(MeasurementRunTest, RunningRunDeliversValuesAsTheirTimeComes) {
   Series late(5);
   int size = 0;
   EXPECT_EQ(readValues(kChannel, 8, &late, &size), TAVRO_ERROR_DATA_NOT_READY);
-  // For the last value asked for, 200 ns after the first late one.
+  // For the last value asked for, 20 ns after the first late one.
   toGo = secondsToGo(newErrorMessage(watch), "All or parts of required results are", 10);
   EXPECT_GT(toGo, 1.0);
-  EXPECT_LE(toGo, kSlowLateStamp + 2e-7);
+  EXPECT_LE(toGo, kSlowLateStamp + 2e-8);
 
-  EXPECT_EQ(valueCounts(kChannel), Counts(10, 15));
-  Series early = readValues(kChannel, 0, 10);
+  EXPECT_EQ(valueCounts(kChannel), Counts(kSlowEarly, kSlowValues));
+  Series early = readValues(kChannel, 0, kSlowEarly);
   expectChannelStamps(kChannel, early);
   expectForcedVoltages(kChannel, early);
   EXPECT_EQ(completion(kChannel, "slow", "early", 0, 0),
             (Completion{TAVRO_MEASURE_EVENT_COMPLETED, 0, 0, 10}));
   EXPECT_EQ(completion(kChannel, "slow", "late", 0, 0),
-            (Completion{TAVRO_MEASURE_EVENT_NOT_COMPLETED, 1, 10, 5}));
+            (Completion{TAVRO_MEASURE_EVENT_NOT_COMPLETED, 1, kSlowEarly, kSlowLate}));
   EXPECT_EQ(eventCounts(kChannel), Counts(1, 2));
 
-  // The run's clock jumps to its end.
+  // The run's clock jumps to its end: one call takes 10000 of the late values, the next one
+  // the rest.
   ASSERT_EQ(tavsim_setTimeScale(0), 0);
   Status ended = runStatus();
-  EXPECT_EQ(ended.code, TAVRO_STATUS_COMPLETED);
+  EXPECT_EQ(ended.code, TAVRO_STATUS_DONE);
   EXPECT_DOUBLE_EQ(ended.elapsed, kSlowLength);
   EXPECT_DOUBLE_EQ(ended.total, kSlowLength);
+  EXPECT_EQ(runStatus().code, TAVRO_STATUS_COMPLETED);
   EXPECT_EQ(completion(kChannel, "slow", "late", 0, 0),
-            (Completion{TAVRO_MEASURE_EVENT_COMPLETED, 1, 10, 5}));
+            (Completion{TAVRO_MEASURE_EVENT_COMPLETED, 1, kSlowEarly, kSlowLate}));
   EXPECT_EQ(eventCounts(kChannel), Counts(2, 2));
-  Series all = readAll(kChannel, 15);
+  Series all = readAll(kChannel, kSlowValues);
   expectForcedVoltages(kChannel, all);
   EXPECT_EQ(TAVRO_waitUntilCompleted(), 0);
 }
@@ -538,7 +547,7 @@ TEST_F(MeasurementRunTest, AbortedRunKeepsWhatArrivedAndRefusesTheRest) {
 
   constexpr const char* kAborted =
       "The channel has already been aborted. No more measurement is performed on HW. "
-      "*measuredSize = 10 may not reach *totalSize = 15.";
+      "*measuredSize = 10 may not reach *totalSize = 10020.";
   expectRefusals(
       {
           {"getMeasureValue",
@@ -546,7 +555,7 @@ TEST_F(MeasurementRunTest, AbortedRunKeepsWhatArrivedAndRefusesTheRest) {
            kAborted},
           {"getMeasureValues",
            [] {
-             Series all(15);
+             Series all(kSlowValues);
              return readValues(kChannel, 0, &all, &outputs.counts.first);
            },
            kAborted},
@@ -554,7 +563,7 @@ TEST_F(MeasurementRunTest, AbortedRunKeepsWhatArrivedAndRefusesTheRest) {
       TAVRO_ERROR_DATA_NOT_READY);
   expectRefusals({{"waitUntilCompleted", [] { return TAVRO_waitUntilCompleted(); }, kNotRunnable}},
                  TAVRO_ERROR_ILLEGAL_CONTEXT);
-  Series early = readValues(kChannel, 0, 10);
+  Series early = readValues(kChannel, 0, kSlowEarly);
   expectForcedVoltages(kChannel, early);
 }
 
@@ -588,7 +597,7 @@ TEST_F(MeasurementRunTest, PatternChangedDuringTheRunMakesItsResultsOutOfDate) {
   EXPECT_EQ(runStatus().code, TAVRO_STATUS_IDLE);
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_DOUBLE_EQ(runStatus().total, kSlowLength + 1e-6);
-  Series series = readAll(kChannel, 15);
+  Series series = readAll(kChannel, kSlowValues);
   expectForcedVoltages(kChannel, series);
 }
 
@@ -631,7 +640,7 @@ TEST_F(MeasurementRunTest, RunWithoutMeasurementAsksForNoValuesAndCompletesWhenI
   // Enabled again, the next run measures.
   ASSERT_EQ(TAVRO_setMeasureEnabled(kChannel, TAVRO_MEASURE_ENABLED), 0);
   ASSERT_NO_FATAL_FAILURE(runToEnd());
-  readAll(kChannel, 15);
+  readAll(kChannel, kSlowValues);
 }
 
 TEST_F(MeasurementRunTest, TwoChannelsRunTogetherEachWithItsOwnValues) {
