@@ -33,6 +33,14 @@ int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {
 const char kCorruption[] =
     "Measurement data corruption is detected on HW. No more data is retrieved. ";
 
+// The failed-transfer refusal of a count that will never be complete.
+CommandException neverReaches(int32_t measured, int32_t total) {
+  StringStream text;
+  text << kCorruption << "*measuredSize = " << measured << " never reaches *totalSize = " << total
+       << ".";
+  return CommandException(text.take());
+}
+
 }  // namespace
 
 void TAVROChannel::compile() {
@@ -279,12 +287,7 @@ void TAVROChannel::getMeasureValueSize(int32_t* measured, int32_t* total) {
   fetchMeasuredData();
   *measured = measuredSize;
   *total = measureValueSize;
-  if (dataCorrupted) {
-    StringStream text;
-    text << kCorruption << "*measuredSize = " << measuredSize
-         << " never reaches *totalSize = " << measureValueSize << ".";
-    throw CommandException(text.take());
-  }
+  if (dataCorrupted) throw neverReaches(measuredSize, measureValueSize);
 }
 
 void TAVROChannel::getMeasureValue(int32_t index, double* value) {
@@ -320,12 +323,7 @@ void TAVROChannel::getCompletedMeasureEventSize(int32_t* measured, int32_t* tota
   fetchMeasuredData();
   *measured = getCompletedMeasureEventCount(measuredSize);
   *total = getMeasureEventSize();
-  if (dataCorrupted) {
-    StringStream text;
-    text << kCorruption << "*measuredSize = " << *measured
-         << " never reaches *totalSize = " << *total << ".";
-    throw CommandException(text.take());
-  }
+  if (dataCorrupted) throw neverReaches(*measured, *total);
 }
 
 void TAVROChannel::isMeasureEventCompleted(const char* patternName, const char* eventName,
@@ -393,6 +391,9 @@ void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double
     if (!remaining) {
       code = 0;
     } else if (measuredSize < measureValueSize) {
+      // After a failed transfer nothing more is fetched, so the values left in the instrument
+      // would never arrive and a caller waiting for status 0 would wait for ever.
+      if (dataCorrupted) throw neverReaches(measuredSize, measureValueSize);
       code = 1;
     } else {
       StringStream text;

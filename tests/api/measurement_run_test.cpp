@@ -712,8 +712,16 @@ TEST_F(MeasurementRunTest, FailedTransferEndsTheFetchAndHandsOutOnlyWhatWasRecei
               std::string(kCorruption) +
                   "*completed never becomes TAVRO_MEASURE_EVENT_COMPLETED = 11001.");
     EXPECT_EQ(missing[0], TAVRO_MEASURE_EVENT_NOT_COMPLETED);
-    // The rest stays in the instrument.
-    EXPECT_EQ(runStatus().code, TAVRO_STATUS_DONE);
+    // The rest stays in the instrument and will never be fetched: once the run has ended, the
+    // status and the wait say so instead of reporting values still to come for ever.
+    Status status{};
+    EXPECT_EQ(readStatus(&status), TAVRO_ERROR_COMMAND);
+    const std::string never =
+        kCorruption + ("*measuredSize = " + received + " never reaches *totalSize = 15200.");
+    EXPECT_EQ(newErrorMessage(watch), never);
+    EXPECT_EQ(status.code, INT_MIN);
+    EXPECT_EQ(TAVRO_waitUntilCompleted(), TAVRO_ERROR_COMMAND);
+    EXPECT_EQ(newErrorMessage(watch), never);
     EXPECT_EQ(measureDataExchanges(kChannel), 0);
 
     if (c.received > 0) {
