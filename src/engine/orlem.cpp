@@ -25,9 +25,21 @@ ORLEM::~ORLEM() {
   queues.closeLogFileQuietly();
 }
 
+template <class Map>
+typename Map::iterator ORLEM::Cursor<Map>::seek(Map& map, int to) {
+  if (index >= 0 && to >= index) {
+    std::advance(at, to - index);
+  } else {
+    at = std::next(map.begin(), to);
+  }
+  index = to;
+  return at;
+}
+
 Pattern& ORLEM::createPattern(const std::string& name, int32_t initialVoltage) {
   auto [entry, created] = patterns.try_emplace(name, name, initialVoltage);
   if (!created) throw PatternAlreadyExistsException("Pattern \"" + name + "\" already exists.");
+  patternCursor.index = -1;
   return entry->second;
 }
 
@@ -43,7 +55,7 @@ Pattern& ORLEM::getPatternAt(int index) {
   if (index < 0 || index >= getPatternCount()) {
     throw PatternNotFoundException("Internal error occurs.");
   }
-  return std::next(patterns.begin(), index)->second;
+  return patternCursor.seek(patterns, index)->second;
 }
 
 size_t ORLEM::getLongestName() const {
@@ -72,6 +84,8 @@ void ORLEM::clear() {
   patterns.clear();
   for (auto& entry : channels) entry.second.reset();
   channels.clear();
+  patternCursor.index = -1;
+  channelCursor.index = -1;
   idsLoaded = false;
   channelIds.clear();
   moduleSlots.clear();
@@ -209,6 +223,7 @@ TAVROChannel& ORLEM::createChannel(int id) {
   auto channel = std::make_unique<TAVROChannel>(id, command.get());
   TAVROChannel& created = *channel;
   channels.emplace(id, std::move(channel));
+  channelCursor.index = -1;
   return created;
 }
 
@@ -221,7 +236,7 @@ TAVROChannel& ORLEM::getChannelAt(int index) {
   if (index < 0 || index >= getChannelCount()) {
     throw ChannelNotFoundException("Internal error occurs.");
   }
-  return *std::next(channels.begin(), index)->second;
+  return *channelCursor.seek(channels, index)->second;
 }
 
 void ORLEM::doSelfTest(int* result, std::string& detail) {

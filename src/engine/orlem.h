@@ -151,6 +151,17 @@ class ORLEM {
 
   std::map<std::string, Pattern, std::less<>> patterns;
   std::map<int, std::unique_ptr<TAVROChannel>> channels;
+  // Where the last positional lookup landed (index -1: nowhere), so that walking a registry
+  // by index, as the exports do, costs one step per entry. Forgotten when an entry is added or
+  // the registries are cleared.
+  template <class Map>
+  struct Cursor {
+    int index = -1;
+    typename Map::iterator at{};
+    typename Map::iterator seek(Map& map, int to);
+  };
+  Cursor<decltype(patterns)> patternCursor;
+  Cursor<decltype(channels)> channelCursor;
   bool idsLoaded = false;
   std::vector<int> channelIds;
   std::vector<int> moduleSlots;
