@@ -15,14 +15,6 @@ int withBase(int32_t value, int base) {
   return static_cast<int>(static_cast<uint32_t>(value) + static_cast<uint32_t>(base));
 }
 
-// The channel of the id and its views, obtained the way every channel hands them out.
-template <class View>
-View& viewOf(TAVROChannel& channel) {
-  void* view = nullptr;
-  channel.queryInterface(View::interfaceId(), &view);
-  return *static_cast<View*>(view);
-}
-
 // What tells one enumerated setting from another: its parameter name, accepted interface
 // values, base, and the channel operations that set and read it.
 struct Setting {

@@ -14,6 +14,15 @@
 
 namespace tavro {
 
+// A channel's view (IChannel or ITAVROChannel), obtained the way every channel hands its
+// views out: through queryInterface with the view's interface id.
+template <class View>
+View& viewOf(TAVROChannel& channel) {
+  void* view = nullptr;
+  channel.queryInterface(View::interfaceId(), &view);
+  return *static_cast<View*>(view);
+}
+
 // Queues the exception as an error entry under the call text.
 void recordError(const std::string& callText, const Exception& error);
 

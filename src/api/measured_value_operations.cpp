@@ -7,12 +7,6 @@ using namespace tavro;
 
 namespace {
 
-ITAVROChannel& tavroView(TAVROChannel& channel) {
-  void* view = nullptr;
-  channel.queryInterface(ITAVROChannel::interfaceId(), &view);
-  return *static_cast<ITAVROChannel*>(view);
-}
-
 // The two count reads: "(channelId, &measuredSize, &totalSize);", both preset.
 template <class Read>
 int runCountRead(const char* functionName, int channelId, int* measuredSize, int* totalSize,
@@ -24,7 +18,7 @@ int runCountRead(const char* functionName, int channelId, int* measuredSize, int
     });
     presetOutput("measuredSize", measuredSize);
     presetOutput("totalSize", totalSize);
-    read(tavroView(getEngine().getChannel(channelId)), measuredSize, totalSize);
+    read(viewOf<ITAVROChannel>(getEngine().getChannel(channelId)), measuredSize, totalSize);
   });
 }
 
@@ -65,13 +59,13 @@ int TAVRO_getMeasureValuesImpl(const char* functionName, int channelId, int offs
     const int64_t end = static_cast<int64_t>(offset) + requested;
     int32_t count = requested;
     channel.getMeasureTimes(offset, &count, measureTimes);
-    if (end > channel.getMeasureTimeSize()) {
-      warnNotFullyFilled(call, "measureTimes", end, int64_t{channel.getMeasureTimeSize()});
+    if (const int64_t total = channel.getMeasureTimeSize(); end > total) {
+      warnNotFullyFilled(call, "measureTimes", end, total);
     }
     count = requested;
-    tavroView(channel).getMeasureValues(offset, &count, measureValues);
-    if (end > channel.getMeasureTimeSize()) {
-      warnNotFullyFilled(call, "measureValues", end, int64_t{channel.getMeasureTimeSize()});
+    viewOf<ITAVROChannel>(channel).getMeasureValues(offset, &count, measureValues);
+    if (const int64_t total = channel.getMeasureTimeSize(); end > total) {
+      warnNotFullyFilled(call, "measureValues", end, total);
     }
     *size = count;
   });
@@ -88,7 +82,7 @@ int TAVRO_getMeasureValueImpl(const char* functionName, int channelId, int index
     presetOutput("measureValue", measureValue);
     TAVROChannel& channel = getEngine().getChannel(channelId);
     *measureTime = channel.getMeasureTime(index);
-    tavroView(channel).getMeasureValue(index, measureValue);
+    viewOf<ITAVROChannel>(channel).getMeasureValue(index, measureValue);
   });
 }
 
@@ -114,7 +108,7 @@ int TAVRO_isMeasureEventCompletedImpl(const char* functionName, int channelId,
     const CallText bare(functionName);
     int64_t rounded = roundToInt64(bare, "loop", loop, 0);
     checkNonNegative("count", count);
-    tavroView(getEngine().getChannel(channelId))
+    viewOf<ITAVROChannel>(getEngine().getChannel(channelId))
         .isMeasureEventCompleted(patternName, eventName, cycle, rounded, count, completed, index,
                                  offset, size);
     *completed += 11000;
@@ -126,7 +120,7 @@ int TAVRO_dcforceVoltageImpl(const char* functionName, int channelId, double vol
     call.setArguments([channelId, voltage](StringStream& text) {
       text << "(" << channelId << ", " << voltage << ");";
     });
-    tavroView(getEngine().getChannel(channelId)).dcforceVoltage(voltage);
+    viewOf<ITAVROChannel>(getEngine().getChannel(channelId)).dcforceVoltage(voltage);
   });
 }
 
@@ -136,7 +130,7 @@ int TAVRO_dcmeasureValueImpl(const char* functionName, int channelId, double* va
       text << "(" << channelId << ", " << Pointer(value) << ");";
     });
     presetOutput("value", value);
-    tavroView(getEngine().getChannel(channelId)).dcmeasureValue(value);
+    viewOf<ITAVROChannel>(getEngine().getChannel(channelId)).dcmeasureValue(value);
   });
 }
 
@@ -150,6 +144,7 @@ int TAVRO_dcmeasureAveragedValueImpl(const char* functionName, int channelId, in
     presetOutput("value", value);
     checkRange("count", count, 1, 65535);
     checkRange("interval", interval, 1, 65535);
-    tavroView(getEngine().getChannel(channelId)).dcmeasureAveragedValue(count, interval, value);
+    viewOf<ITAVROChannel>(getEngine().getChannel(channelId))
+        .dcmeasureAveragedValue(count, interval, value);
   });
 }

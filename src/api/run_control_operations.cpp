@@ -8,11 +8,7 @@ namespace {
 
 constexpr int kStatusBase = 10000;
 
-IChannel& channelView(int channelId) {
-  void* view = nullptr;
-  getEngine().getChannel(channelId).queryInterface(IChannel::interfaceId(), &view);
-  return *static_cast<IChannel*>(view);
-}
+IChannel& channelView(int channelId) { return viewOf<IChannel>(getEngine().getChannel(channelId)); }
 
 // An operation over all channels: the warning when none can take part, then the engine.
 template <class Run>
