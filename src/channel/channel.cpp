@@ -10,9 +10,6 @@
 namespace tavro {
 namespace {
 
-// The hold between two neighbouring sequences, in ns.
-constexpr int64_t kSequenceGap = 50;
-
 SequenceHelperHit findIn(const std::vector<SequenceHelper>& table, int64_t value,
                          int64_t SequenceHelper::*offset) {
   if (table.empty() || value < 0) return {-1, false, false};
@@ -32,12 +29,6 @@ SequenceHelperHit findIn(const std::vector<SequenceHelper>& table, int64_t value
   return {value > table[mid].*offset ? mid : mid - 1, false, true};
 }
 
-// The row a walk starts from; a value before the first row counts as no row at all.
-const SequenceHelper& rowAt(const std::vector<SequenceHelper>& table, SequenceHelperHit hit) {
-  if (!hit.found || hit.row < 0) throw GeneralException("Internal error occurs.");
-  return table[hit.row];
-}
-
 }  // namespace
 
 SequenceHelperHit findSequenceHelper(const std::vector<SequenceHelper>& table, int64_t value) {
@@ -47,6 +38,11 @@ SequenceHelperHit findSequenceHelper(const std::vector<SequenceHelper>& table, i
 SequenceHelperHit findSequenceHelperByTime(const std::vector<SequenceHelper>& table,
                                            int64_t value) {
   return findIn(table, value, &SequenceHelper::secondOffset);
+}
+
+const SequenceHelper& rowAt(const std::vector<SequenceHelper>& table, SequenceHelperHit hit) {
+  if (!hit.found || hit.row < 0) throw GeneralException("Internal error occurs.");
+  return table[hit.row];
 }
 
 const void* IChannel::interfaceId() {

@@ -50,5 +50,12 @@ struct SequenceHelperHit {
 SequenceHelperHit findSequenceHelper(const std::vector<SequenceHelper>& table, int64_t value);
 // The same search on secondOffset.
 SequenceHelperHit findSequenceHelperByTime(const std::vector<SequenceHelper>& table, int64_t value);
+// The row a walk starts from: GeneralException "Internal error occurs." without one (also for
+// a value before the first row).
+const SequenceHelper& rowAt(const std::vector<SequenceHelper>& table, SequenceHelperHit hit);
+
+// The hold between two neighbouring sequences of a channel, in ns: the waveform keeps the
+// earlier sequence's end voltage that long.
+constexpr int64_t kSequenceGap = 50;
 
 }  // namespace tavro

@@ -13,13 +13,7 @@
 namespace tavro {
 namespace {
 
-constexpr int64_t kSequenceGap = 50;
 constexpr int kFetchPasses = 5;
-
-const SequenceHelper& rowAt(const std::vector<SequenceHelper>& table, SequenceHelperHit hit) {
-  if (!hit.found || hit.row < 0) throw GeneralException("Internal error occurs.");
-  return table[hit.row];
-}
 
 // Counts at the interface are ints; a channel whose loops multiply past them is refused.
 int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {

@@ -18,9 +18,6 @@
 namespace tavro {
 namespace {
 
-// The hold between two neighbouring sequences, in ns.
-constexpr int64_t kSequenceGap = 50;
-
 double seconds(int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
 
 // The windows of one measurement event in a loop that starts at loopStart (ns).
