@@ -528,7 +528,10 @@ TAVRO_API int Vk_waituntilcd(void);
 /* ---- Measured values and DC ---- */
 /* -15 when the channel's waveform changed since its run, -14 when a value has not arrived
  * yet, -6 after a failed transfer of measured data, -1 for an offset, index or count out of
- * range, -9 for a channel the open session does not have. */
+ * range, -9 for a channel the open session does not have. Any failure of an exchange of
+ * measured data (the instrument's error, an I/O failure, a timeout) ends the fetch for that
+ * run: the values received before keep their places, every missing one is refused with -6,
+ * and the status and the wait of the ended run answer -6 instead of completing. */
 
 /* Values received so far and values the run delivers in all. */
 TAVRO_API int TAVRO_getMeasureValueSize(int channelId, int* measuredSize, int* totalSize);

@@ -144,7 +144,8 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   // Sizes an empty value buffer for the run about to start.
   void resetMeasuredData();
   // Moves values waiting in the instrument into the buffer: up to five exchanges of 2000,
-  // ending at the first that brings none.
+  // ending at the first that brings none. An exchange that fails sets dataCorrupted, which
+  // ends the fetch for the run, and its exception is passed on.
   void fetchMeasuredData();
   // Refuses result queries on a run that is not the current compiled state's.
   void checkDataGate();

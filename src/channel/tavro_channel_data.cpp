@@ -191,6 +191,8 @@ void TAVROChannel::getMeasureEventAttribute(int32_t index, double* time, int32_t
 int32_t TAVROChannel::getCompletedMeasureEventCount(int32_t received) {
   if (received < 0) throw GeneralException("Internal error occurs.");
   if (!isCompiled()) compile();
+  // Without values there are no events, and none of them can be complete or missing.
+  if (valueEventTable.empty()) return 0;
   SequenceHelperHit hit = findSequenceHelper(valueEventTable, received);
   const SequenceHelper& row = rowAt(valueEventTable, hit);
   if (hit.exact) return static_cast<int32_t>(row.secondOffset);
@@ -224,9 +226,13 @@ void TAVROChannel::fetchMeasuredData() {
     if (measuredSize >= measureValueSize) return;
     int count = static_cast<int>(transferBuffer.size());
     ICommand& command = getCommand();
+    // Whatever fails in the exchange (the instrument's error, an I/O failure, a status wait
+    // that times out), the block it was carrying may already have left the instrument's
+    // memory: a later block would then be stored at its indexes. So any failure ends the
+    // fetch for this run, as a refused transfer does.
     try {
       command.getMeasureData(getId(), &count, transferBuffer.data());
-    } catch (const CommandException&) {
+    } catch (const Exception&) {
       dataCorrupted = true;
       throw;
     }
@@ -382,12 +388,15 @@ void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double
     code = remaining ? 4 : 3;
   } else if (current) {
     elapsed = total;
+    // After a failed transfer nothing more is fetched, so the missing values would never
+    // arrive: a caller waiting for the status to change would wait for ever, and status 0
+    // would report every value read while some are lost.
+    if (dataCorrupted && measuredSize < measureValueSize) {
+      throw neverReaches(measuredSize, measureValueSize);
+    }
     if (!remaining) {
       code = 0;
     } else if (measuredSize < measureValueSize) {
-      // After a failed transfer nothing more is fetched, so the values left in the instrument
-      // would never arrive and a caller waiting for status 0 would wait for ever.
-      if (dataCorrupted) throw neverReaches(measuredSize, measureValueSize);
       code = 1;
     } else {
       StringStream text;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "session_fixture.h"
+#include "tavsim_visa_types.h"
 
 namespace session_test {
 namespace {
@@ -733,6 +734,98 @@ TEST_F(MeasurementRunTest, FailedTransferEndsTheFetchAndHandsOutOnlyWhatWasRecei
   // The next run starts clean.
   ASSERT_NO_FATAL_FAILURE(runToEnd());
   EXPECT_EQ(readAll(kChannel, kLongValues).values, clean.values);
+}
+
+// `count` single samples 10 ns apart on a flat pattern, one sequence.
+void buildCountedProgram(int channel, int count) {
+  ASSERT_EQ(TAVRO_createPattern("counted", 0.5), 0);
+  ASSERT_EQ(TAVRO_addVector("counted", count * 1e-8 + 1e-7, 0.5), 0);
+  ASSERT_EQ(
+      TAVRO_setMeasureEvent("counted", "v", 5e-8, count, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED), 0);
+  ASSERT_EQ(TAVRO_addSequence(channel, "counted", 1), 0);
+}
+
+// Every way the measured-data exchange can fail once the instrument may have sent a block on
+// its way: the block is gone, so the run's fetch ends there, the values before it keep their
+// places, and neither the status nor the wait ever reports the run complete.
+TEST_F(MeasurementRunTest, AnyFailureOfTheDataExchangeEndsTheFetchAndTheRunNeverCompletes) {
+  const struct {
+    const char* fault;
+    int values;    // in the run
+    int received;  // before the failing exchange
+    int code;      // of the call that meets it
+    void (*arm)();
+  } cases[] = {
+      {"the second command line", 5000, 2000, TAVRO_ERROR_IO,
+       [] { tavsim_failFunction(TAVSIM_VI_VPRINTF, VI_ERROR_TMO, 1, 1); }},
+      {"the second binary read", 5000, 2000, TAVRO_ERROR_IO,
+       [] { tavsim_failFunction(TAVSIM_VI_READ, VI_ERROR_TMO, 1, 1); }},
+      // The lost block is the last: nothing is left in the instrument afterwards.
+      {"the last binary read", 4000, 2000, TAVRO_ERROR_IO,
+       [] { tavsim_failFunction(TAVSIM_VI_READ, VI_ERROR_TMO, 1, 1); }},
+      // Three status bytes an exchange: the wait before the second exchange's read fails.
+      {"a status byte", 5000, 2000, TAVRO_ERROR_IO,
+       [] { tavsim_failFunction(TAVSIM_VI_READ_STB, VI_ERROR_TMO, 4, 1); }},
+      // The instrument's error after the command makes the library read its error queue.
+      {"the formatted read of the error queue", 5000, 0, TAVRO_ERROR_IO,
+       [] {
+         tavsim_armError("QJMB?", -300, "Device-specific error", 1);
+         tavsim_failFunction(TAVSIM_VI_VSCANF, VI_ERROR_TMO, 0, 1);
+       }},
+      {"the status wait after the command", 5000, 0, TAVRO_ERROR_IO,
+       [] {
+         TAVRO_setTimeout(1.0);
+         tavsim_setBusy(TAVSIM_BUSY_AFTER_COMMAND, "QJMB?", TAVSIM_FOREVER, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_EQ(TAVRO_clear(), 0);
+    ASSERT_EQ(TAVRO_setOperationMode(kChannel, TAVRO_OPERATION_MODE_FASTIV), 0);
+    ASSERT_EQ(tavsim_setValueModel(kChannel, TAVSIM_VALUE_INDEX), 0);
+    ASSERT_NO_FATAL_FAILURE(buildCountedProgram(kChannel, c.values));
+    ASSERT_EQ(TAVRO_execute(), 0);
+    QueueWatch watch;
+    c.arm();
+    Counts counts;
+    EXPECT_EQ(TAVRO_getMeasureValueSize(kChannel, &counts.first, &counts.second), c.code);
+    tavsim_clearFaults();
+    ASSERT_EQ(TAVRO_setTimeout(100.0), 0);
+    watch.newErrors();
+
+    const std::string never = kCorruption + ("*measuredSize = " + std::to_string(c.received) +
+                                             " never reaches *totalSize = " +
+                                             std::to_string(c.values) + ".");
+    tavsim_clearTrace();
+    EXPECT_EQ(TAVRO_getMeasureValueSize(kChannel, &counts.first, &counts.second),
+              TAVRO_ERROR_COMMAND);
+    EXPECT_EQ(newErrorMessage(watch), never);
+    EXPECT_EQ(counts, Counts(c.received, c.values));
+    double time = 0;
+    double value = 0;
+    EXPECT_EQ(TAVRO_getMeasureValue(kChannel, c.received, &time, &value), TAVRO_ERROR_COMMAND);
+    EXPECT_EQ(newErrorMessage(watch), kCorruption + ("index can not be greater than " +
+                                                     std::to_string(c.received - 1) + "."));
+    Status status{};
+    EXPECT_EQ(readStatus(&status), TAVRO_ERROR_COMMAND);
+    EXPECT_EQ(newErrorMessage(watch), never);
+    EXPECT_EQ(TAVRO_waitUntilCompleted(), TAVRO_ERROR_COMMAND);
+    EXPECT_EQ(newErrorMessage(watch), never);
+    EXPECT_EQ(measureDataExchanges(kChannel), 0);
+    if (c.received > 0) expectIndexes(readValues(kChannel, 0, c.received));
+  }
+  // The next run starts clean and brings every value in its place.
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  expectIndexes(readAll(kChannel, 5000));
+}
+
+TEST_F(MeasurementRunTest, ChannelWithoutMeasureEventsHasNoneCompletedOfNone) {
+  ASSERT_EQ(TAVRO_createPattern("flat", 0.25), 0);
+  ASSERT_EQ(TAVRO_addVector("flat", 5e-7, 0.25), 0);
+  ASSERT_EQ(TAVRO_addSequence(kChannel, "flat", 3), 0);
+  ASSERT_NO_FATAL_FAILURE(runToEnd());
+  EXPECT_EQ(eventCounts(kChannel), Counts(0, 0));
+  EXPECT_EQ(valueCounts(kChannel), Counts(0, 0));
 }
 
 TEST_F(MeasurementRunTest, FlaggedRepliesAreIgnoredAndTheirValuesTakenLater) {

@@ -236,8 +236,8 @@ TEST(MeasurementTablesTest, ChannelWithoutMeasurementEvents) {
   EXPECT_EQ(messageOf<GeneralException>(
                 [&] { channel.getMeasureEventAttribute(0, &d, &i32, &d, &d, &i32); }),
             "Internal error occurs.");
-  EXPECT_EQ(messageOf<GeneralException>([&] { channel.getCompletedMeasureEventCount(0); }),
-            "Internal error occurs.");
+  // No values, no events: none complete, none missing.
+  EXPECT_EQ(channel.getCompletedMeasureEventCount(0), 0);
 }
 
 TEST(MeasurementTablesTest, LoopCountsOf2To40AreNeverExpanded) {
