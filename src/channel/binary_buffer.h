@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tavro {
@@ -42,11 +43,15 @@ class BinaryBuffer {
     return p;
   }
   void reallocate(std::size_t needed);
-  // The low n bytes of value, most significant first (a loop of fixed count, unrolled).
+  // The low n bytes of value, most significant first. The bytes are put together in a local
+  // array and copied in one go: a store through a byte pointer may alias any object, so
+  // storing them one by one into the buffer would make the compiler reload the buffer's own
+  // fields after every byte.
   template <int n>
   void writeBigEndian(uint64_t value) {
-    uint8_t* p = room(n);
-    for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (n - 1 - i)));
+    uint8_t field[n];
+    for (int i = 0; i < n; ++i) field[i] = static_cast<uint8_t>(value >> (8 * (n - 1 - i)));
+    std::memcpy(room(n), field, n);
   }
 
   // Raw storage rather than std::vector: a vector would zero every byte that it grows by

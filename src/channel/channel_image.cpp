@@ -1,9 +1,12 @@
 #include "channel/channel_image.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "channel/channel.h"
 #include "channel/hw_pattern.h"
@@ -12,6 +15,14 @@
 
 namespace tavro {
 namespace {
+
+// Record sizes in bytes: the image header up to the first sequence record, one sequence record,
+// the header of the pattern table, a pattern record without its segments, one segment record.
+constexpr int kHeaderSize = 40;
+constexpr int kSequenceRecordSize = 8;
+constexpr int kPatternHeaderSize = 20;
+constexpr int kPatternRecordSize = 6;
+constexpr int kSegmentRecordSize = 20;
 
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -122,6 +133,16 @@ void buildChannelImage(BinaryBuffer& buffer, Channel& channel) {
 
   const int32_t sequenceCount = channel.getSequenceCount();
   const int32_t patternCount = channel.getPatternCount();
+  // The whole image is sized before the first byte, so that the buffer is allocated once.
+  std::vector<const HWPattern*> patterns;
+  patterns.reserve(static_cast<std::size_t>(patternCount));
+  int64_t size = kHeaderSize + int64_t{kSequenceRecordSize} * sequenceCount + kPatternHeaderSize;
+  for (int32_t j = 0; j < patternCount; ++j) {
+    patterns.push_back(&hardwarePattern(channel, j));
+    size += kPatternRecordSize + int64_t{kSegmentRecordSize} * patterns.back()->getVectorCount();
+  }
+  buffer.reserve(static_cast<int>(std::min<int64_t>(size, std::numeric_limits<int>::max())));
+
   buffer.writeByte(0x01);
   buffer.writeByte(0x01);
   buffer.writeShort(0);
@@ -135,9 +156,7 @@ void buildChannelImage(BinaryBuffer& buffer, Channel& channel) {
   buffer.writeShort(0);
   buffer.writeShort(static_cast<uint16_t>(patternCount));
   writeZeros(buffer, 16);
-  for (int32_t j = 0; j < patternCount; ++j) {
-    writePatternRecord(buffer, hardwarePattern(channel, j), dump);
-  }
+  for (const HWPattern* pattern : patterns) writePatternRecord(buffer, *pattern, dump);
 }
 
 }  // namespace tavro
