@@ -1,7 +1,9 @@
 // The pattern operations on large patterns, exported against the same work done directly on
 // a pattern of the benchmark's own. Array operations must stay linear in their size, and a
 // single query must cost little more than the pattern's own answer. Placing events that
-// overlap nothing costs a bisection each, so building a pattern of n events stays near linear.
+// overlap nothing costs a bisection each, so building a pattern of n events stays near linear;
+// so does overwriting them, each overwrite finding and removing its overlaps without a walk
+// of the whole list.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -235,9 +237,11 @@ void placeEvents(benchmark::State& state) {
 }
 
 // Every event of a full pattern overwritten by one that overlaps it: each placement removes
-// one event from the list.
+// one event from the list. Each finds its overlap by a bisection and leaves an empty place in
+// the list, so the time per overwrite must stay near flat from 2,000 to 32,000 events, in
+// time order as in any order (which adds only the cache misses of a larger search tree).
 void overwriteEvents(benchmark::State& state) {
-  const std::vector<int64_t> times = eventTimes(static_cast<int>(state.range(0)), true);
+  const std::vector<int64_t> times = eventTimes(static_cast<int>(state.range(0)), state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     tavro::Pattern pattern("e", 0);
@@ -277,7 +281,9 @@ void mergeEvents(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(placeEvents)->ArgsProduct({{2000, 8000, 32000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(overwriteEvents)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(overwriteEvents)
+    ->ArgsProduct({{2000, 8000, 32000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(mergeEvents)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(exportedAddVectors)

@@ -45,10 +45,11 @@ double MeasureEventRecord::getValueTime(int64_t k) const {
 void Pattern::compileMeasureEvents() {
   int64_t length = getLength();
   std::vector<const MeasurementEvent*> inside;
-  for (const auto& event : events) {
-    if (event->getType() != MeasurementEvent::getStaticType()) continue;
+  for (const EventSlot& slot : events) {
+    const Event* event = slot.event.get();
+    if (!event || event->getType() != MeasurementEvent::getStaticType()) continue;
     if (event->getTime() < 0 || getEventEnd(*event) > length) continue;
-    inside.push_back(static_cast<const MeasurementEvent*>(event.get()));
+    inside.push_back(static_cast<const MeasurementEvent*>(event));
   }
   // In start order; of several events with one start time the first one set stays.
   std::stable_sort(inside.begin(), inside.end(),

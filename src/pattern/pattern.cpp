@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -26,6 +25,7 @@ Pattern& Pattern::operator=(const Pattern& other) {
   initialVoltage = other.initialVoltage;
   vectors = other.vectors;
   events.clear();
+  removedEvents = 0;
   eventsByKind.clear();
   cloneEventsOf(other);
   compiledPatterns.clear();
@@ -35,15 +35,24 @@ Pattern& Pattern::operator=(const Pattern& other) {
 Pattern::~Pattern() = default;
 
 void Pattern::cloneEventsOf(const Pattern& other) {
-  events.reserve(other.events.size());
-  for (const auto& event : other.events) {
-    if (auto copy = cloneEvent(*event)) storeEvent(std::move(copy));
+  events.reserve(other.events.size() - other.removedEvents);
+  for (const EventSlot& slot : other.events) {
+    if (!slot.event) continue;
+    if (auto copy = cloneEvent(*slot.event)) storeEvent(std::move(copy));
   }
 }
 
 void Pattern::storeEvent(std::unique_ptr<Event> event) {
-  eventsByKind[event->getType()].insert({event->getTime(), getEventEnd(*event), event.get()});
-  events.push_back(std::move(event));
+  const uint64_t serial = nextSerial++;
+  eventsByKind[event->getType()].insert({event->getTime(), getEventEnd(*event), serial});
+  events.push_back({serial, std::move(event)});
+}
+
+void Pattern::compactEvents() const {
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [](const EventSlot& slot) { return !slot.event; }),
+               events.end());
+  removedEvents = 0;
 }
 
 const Vector& Pattern::getVector(int index) const {
@@ -55,7 +64,8 @@ const Vector& Pattern::getVector(int index) const {
 
 Event* Pattern::getEvent(int index) const {
   if (index < 0 || index >= getEventSize()) throw EventNotFoundException("Internal error occurs.");
-  return events[index].get();
+  if (removedEvents > 0) compactEvents();
+  return events[index].event.get();
 }
 
 void Pattern::findVectorIndex(int64_t time, int& index, bool& atVector, bool& onVector) const {
@@ -248,40 +258,37 @@ void Pattern::setEvent(std::unique_ptr<Event> event, StringStream* messages) {
   // only touch do not). Those starting before `end` precede `last`; of them, the ends that
   // pass `start` form the run that ends there.
   std::multiset<TimedEvent>& sameKind = eventsByKind[event->getType()];
-  const auto last = sameKind.lower_bound({end, std::numeric_limits<int64_t>::min(), nullptr});
+  const auto last = sameKind.lower_bound({end, std::numeric_limits<int64_t>::min(), 0});
   auto first = last;
   while (first != sameKind.begin() && std::prev(first)->end > start) --first;
   if (first != last) {
-    std::vector<const Event*> overwritten;
-    for (auto i = first; i != last; ++i) overwritten.push_back(i->event);
-    std::sort(overwritten.begin(), overwritten.end(), std::less<const Event*>());
+    std::vector<uint64_t> overwritten;
+    for (auto i = first; i != last; ++i) overwritten.push_back(i->serial);
     sameKind.erase(first, last);
     // The messages and the removal follow the list order.
+    std::sort(overwritten.begin(), overwritten.end());
     int conflicts = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      if (std::binary_search(overwritten.begin(), overwritten.end(), events[i].get(),
-                             std::less<const Event*>())) {
-        if (messages) {
-          *messages << "An event ";
-          describe(*messages, *events[i]);
-          *messages << " is overwritten by the event ";
-          describe(*messages, *event);
-          *messages << ".\n";
-          if (conflicts == 1) {
-            std::string earlier = messages->str();
-            *messages = StringStream();
-            *messages << "The following messages were generated:\n" << earlier;
-          }
+    for (uint64_t serial : overwritten) {
+      auto slot = std::lower_bound(
+          events.begin(), events.end(), serial,
+          [](const EventSlot& place, uint64_t wanted) { return place.serial < wanted; });
+      if (messages) {
+        *messages << "An event ";
+        describe(*messages, *slot->event);
+        *messages << " is overwritten by the event ";
+        describe(*messages, *event);
+        *messages << ".\n";
+        if (conflicts == 1) {
+          std::string earlier = messages->str();
+          *messages = StringStream();
+          *messages << "The following messages were generated:\n" << earlier;
         }
-        ++conflicts;
-        events[i].reset();
-        continue;
       }
-      if (kept != i) events[kept] = std::move(events[i]);
-      ++kept;
+      ++conflicts;
+      slot->event.reset();
+      ++removedEvents;
     }
-    events.resize(kept);
+    if (removedEvents >= events.size() - removedEvents) compactEvents();
   }
   storeEvent(std::move(event));
 }

@@ -42,7 +42,7 @@ class Pattern {
   int getVectorSize() const { return static_cast<int>(vectors.size()); }
   // VectorNotFoundException "Internal error occurs." outside 0 .. size - 1.
   const Vector& getVector(int index) const;
-  int getEventSize() const { return static_cast<int>(events.size()); }
+  int getEventSize() const { return static_cast<int>(events.size() - removedEvents); }
   // The pattern keeps ownership. EventNotFoundException "Internal error occurs." outside the list.
   Event* getEvent(int index) const;
 
@@ -130,12 +130,22 @@ class Pattern {
   void fillForcePoints(int offset, int* size, const char* sizeName, double* out, Point point) const;
   void cloneEventsOf(const Pattern& other);
   void storeEvent(std::unique_ptr<Event> event);
+  // Closes the places that removed events left in the list.
+  void compactEvents() const;
 
+  // A place in the event list. An overwritten event leaves its place empty until the list is
+  // compacted, so that removing it does not move every event after it.
+  struct EventSlot {
+    // Rises along the list (the order in which the events were set), so that a bisection
+    // finds an event's place however many places were closed since.
+    uint64_t serial;
+    std::unique_ptr<Event> event;
+  };
   // An event of the per-kind index, ordered by start and then end time.
   struct TimedEvent {
     int64_t start;
     int64_t end;
-    const Event* event;
+    uint64_t serial;
     bool operator<(const TimedEvent& other) const {
       return start != other.start ? start < other.start : end < other.end;
     }
@@ -144,7 +154,12 @@ class Pattern {
   std::string name;
   int32_t initialVoltage;
   std::vector<Vector> vectors;
-  std::vector<std::unique_ptr<Event>> events;
+  // In the order in which the events were set. Empty places are closed when an event is read
+  // by its position, and once they are as many as the events, which keeps an overwrite
+  // amortised logarithmic.
+  mutable std::vector<EventSlot> events;
+  mutable std::size_t removedEvents = 0;
+  uint64_t nextSerial = 0;
   // The same events by kind, in time order. Events of one kind never overlap once placed, so
   // in this order their ends rise with their starts, and the events a new one overlaps are
   // the run just before the first event that starts at or after the new one's end.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,9 @@ TEST(PatternTest, TheHeaderGoesOnceInFrontOfEverythingTheStreamHolds) {
 // Random placements of the three kinds, checked call by call against the rule walked out in
 // full over the list: which events stay, in which order, and the messages. The times crowd a
 // short stretch, so that most calls overwrite something, zero-length events meet others at
-// their ends, and copies and assignments rebuild what the pattern keeps for its search.
+// their ends, and copies and assignments rebuild what the pattern keeps for its search. A second
+// pattern takes the same calls but is read only now and then, so that the places of removed
+// events pile up between reads, and copies and the measurement table meet them.
 TEST(PatternTest, OverwritingAgreesWithAWalkOverTheWholeList) {
   struct Placed {
     int kind;
@@ -282,6 +285,8 @@ TEST(PatternTest, OverwritingAgreesWithAWalkOverTheWholeList) {
     return text.take();
   };
   Pattern pattern("p", 0);
+  Pattern seldomRead("q", 0);
+  seldomRead.addVector(500, 0);
   std::vector<Placed> expected;
   for (int call = 0; call < 3000; ++call) {
     Placed e{static_cast<int>(draw(0, 2)), "e" + std::to_string(call), draw(-2, 400), 0};
@@ -315,6 +320,33 @@ TEST(PatternTest, OverwritingAgreesWithAWalkOverTheWholeList) {
     if (call % 500 == 250) {
       Pattern copy(pattern);
       pattern = copy;
+    }
+
+    StringStream seldomMessages;
+    seldomMessages << "before\n";
+    seldomRead.setEvent(make(e), &seldomMessages);
+    ASSERT_EQ(seldomMessages.str(), wanted) << "call " << call;
+    ASSERT_EQ(seldomRead.getEventSize(), static_cast<int>(expected.size())) << "call " << call;
+    if (call % 97 == 0) {
+      // The measurement table counts the measurement events that stay, one per start time.
+      std::set<int64_t> starts;
+      for (const Placed& x : expected) {
+        if (x.kind == 2 && x.time + x.duration <= 500) starts.insert(x.time);
+      }
+      ASSERT_EQ(seldomRead.getMeasureEventSize(), static_cast<int>(starts.size()))
+          << "call " << call;
+    }
+    if (call % 389 == 0) {
+      Pattern copy(seldomRead);
+      ASSERT_EQ(copy.getEventSize(), static_cast<int>(expected.size())) << "call " << call;
+      for (int i = 0; i < copy.getEventSize(); ++i) {
+        ASSERT_EQ(copy.getEvent(i)->getName(), expected[i].name) << "call " << call;
+      }
+    }
+    if (call % 211 == 0) {
+      for (int i = 0; i < seldomRead.getEventSize(); ++i) {
+        ASSERT_EQ(seldomRead.getEvent(i)->getName(), expected[i].name) << "call " << call;
+      }
     }
   }
 }
