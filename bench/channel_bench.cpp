@@ -4,7 +4,8 @@
 //   exported against the same query on a channel object. Loops are never expanded, so the time
 //   must not grow with the loop count, and the exported frame must add little.
 // - A channel setting read back from the simulated mainframe: exported against the channel's
-//   own getter on a session of the core's engine (set TAVRO_VISA_LIBRARY to the simulator).
+//   own getter on a session of the internal library's engine (set TAVRO_VISA_LIBRARY to the
+//   simulator).
 // - The image of a channel at the hardware limits (512 sequences, 2048 counted segments)
 //   against a plain loop that writes the same bytes into a buffer.
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ void addVectors(tavro::Pattern& pattern) {
 }
 
 // The same channel through the exports (channel 101 of the shared library's engine) and as an
-// object of the core, kSequences sequences of one pattern looping `loops` times each.
+// object of the internal library, kSequences sequences of one pattern looping `loops` times each.
 struct LoopedChannel {
   explicit LoopedChannel(int64_t loops) : pattern("p", 0), channel(101, nullptr) {
     addVectors(pattern);
