@@ -39,9 +39,9 @@ bool inRange(double value, double minimum, double maximum) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Mainframe::commands() {
+const std::vector<CommandRow>& Mainframe::commands() {
   using M = Mainframe;
-  static const std::vector<CommandSpec> table = {
+  static const std::vector<CommandRow> table = {
       {"*IDN?", "", &M::identify},
       {"*TST?", "", &M::selfTest},
       {"*TST?", "i", &M::selfTest},
@@ -92,28 +92,28 @@ const std::vector<CommandSpec>& Mainframe::commands() {
   return table;
 }
 
-bool Mainframe::identify(const CommandSpec&) {
+bool Mainframe::identify(const CommandRow&) {
   setReply(identity_);
   return true;
 }
 
-bool Mainframe::selfTest(const CommandSpec&) {
+bool Mainframe::selfTest(const CommandRow&) {
   setReply(intReply({double(selfTestResult_)}));
   return true;
 }
 
-bool Mainframe::selfCalibrate(const CommandSpec&) {
+bool Mainframe::selfCalibrate(const CommandRow&) {
   setReply(intReply({double(selfCalibrationResult_)}));
   return true;
 }
 
-bool Mainframe::listModules(const CommandSpec&) {
+bool Mainframe::listModules(const CommandRow&) {
   setReply(modules_);
   return true;
 }
 
 // "ERRX? <channel>" answers from the same queue: entries name no channel.
-bool Mainframe::nextError(const CommandSpec&) {
+bool Mainframe::nextError(const CommandRow&) {
   if (errors_.empty()) {
     setReply(kNoError);
   } else {
@@ -123,66 +123,66 @@ bool Mainframe::nextError(const CommandSpec&) {
   return true;
 }
 
-bool Mainframe::accept(const CommandSpec&) { return true; }
+bool Mainframe::accept(const CommandRow&) { return true; }
 
-bool Mainframe::resetAll(const CommandSpec&) {
+bool Mainframe::resetAll(const CommandRow&) {
   resetChannels();
   return true;
 }
 
-bool Mainframe::initializeAll(const CommandSpec&) {
+bool Mainframe::initializeAll(const CommandRow&) {
   for (ChannelState* state : allChannels()) state->resetSettings();
   return true;
 }
 
-bool Mainframe::initializeOne(const CommandSpec&) {
+bool Mainframe::initializeOne(const CommandRow&) {
   argumentChannel().resetSettings();
   return true;
 }
 
-bool Mainframe::setAll(const CommandSpec& spec) {
-  for (ChannelState* state : allChannels()) state->settings[spec.setting] = spec.minimum;
+bool Mainframe::setAll(const CommandRow& row) {
+  for (ChannelState* state : allChannels()) state->settings[row.setting] = row.minimum;
   return true;
 }
 
-bool Mainframe::setOne(const CommandSpec& spec) {
-  argumentChannel().settings[spec.setting] = spec.minimum;
+bool Mainframe::setOne(const CommandRow& row) {
+  argumentChannel().settings[row.setting] = row.minimum;
   return true;
 }
 
 // "QJUPD" puts the pending DC voltage on the output; programs and runs stay as they are.
-bool Mainframe::update(const CommandSpec& spec) {
-  for (ChannelState* state : namedChannels(spec)) {
+bool Mainframe::update(const CommandRow& row) {
+  for (ChannelState* state : namedChannels(row)) {
     state->settings[TAVSIM_SETTING_DC_OUTPUT] = state->settings[TAVSIM_SETTING_DC_VOLTAGE];
   }
   return true;
 }
 
-bool Mainframe::setInt(const CommandSpec& spec) {
-  if (!inRange(intArgument(1), spec.minimum, spec.maximum)) return false;
-  argumentChannel().settings[spec.setting] = intArgument(1);
+bool Mainframe::setInt(const CommandRow& row) {
+  if (!inRange(intArgument(1), row.minimum, row.maximum)) return false;
+  argumentChannel().settings[row.setting] = intArgument(1);
   return true;
 }
 
-bool Mainframe::queryInt(const CommandSpec& spec) {
-  setReply(intReply({argumentChannel().settings[spec.setting]}));
+bool Mainframe::queryInt(const CommandRow& row) {
+  setReply(intReply({argumentChannel().settings[row.setting]}));
   return true;
 }
 
-bool Mainframe::setReal(const CommandSpec& spec) {
-  if (!inRange(realArgument(1), spec.minimum, spec.maximum)) return false;
-  argumentChannel().settings[spec.setting] = realArgument(1);
+bool Mainframe::setReal(const CommandRow& row) {
+  if (!inRange(realArgument(1), row.minimum, row.maximum)) return false;
+  argumentChannel().settings[row.setting] = realArgument(1);
   return true;
 }
 
-bool Mainframe::queryReal(const CommandSpec& spec) {
-  setReply(realReply(argumentChannel().settings[spec.setting]));
+bool Mainframe::queryReal(const CommandRow& row) {
+  setReply(realReply(argumentChannel().settings[row.setting]));
   return true;
 }
 
 // "QJRXI ch,mode,vrange,irange": mode 0/1 sets the measure mode and 2 keeps it; vrange 1..2 and
 // irange 1..5 set the ranges and 0 keeps them.
-bool Mainframe::setMeasureRanges(const CommandSpec&) {
+bool Mainframe::setMeasureRanges(const CommandRow&) {
   int32_t mode = intArgument(1), voltageRange = intArgument(2), currentRange = intArgument(3);
   if (!inRange(mode, 0, 2) || !inRange(voltageRange, 0, 2) || !inRange(currentRange, 0, 5)) {
     return false;
@@ -194,7 +194,7 @@ bool Mainframe::setMeasureRanges(const CommandSpec&) {
   return true;
 }
 
-bool Mainframe::queryMeasureRanges(const CommandSpec&) {
+bool Mainframe::queryMeasureRanges(const CommandRow&) {
   const auto& settings = argumentChannel().settings;
   setReply(intReply({settings[TAVSIM_SETTING_MEASURE_MODE],
                      settings[TAVSIM_SETTING_MEASURE_VOLTAGE_RANGE],
@@ -204,7 +204,7 @@ bool Mainframe::queryMeasureRanges(const CommandSpec&) {
 
 // "QJWT ch,which,seconds": which 0 is the force delay, 1 the measure delay. A delay lies on the
 // 625 ps grid within ±50 ns; the tolerance absorbs the decimal text it arrives in.
-bool Mainframe::setDelay(const CommandSpec&) {
+bool Mainframe::setDelay(const CommandRow&) {
   int32_t which = intArgument(1);
   double seconds = realArgument(2);
   double steps = seconds / kDelayGrid;
@@ -217,7 +217,7 @@ bool Mainframe::setDelay(const CommandSpec&) {
   return true;
 }
 
-bool Mainframe::queryDelay(const CommandSpec&) {
+bool Mainframe::queryDelay(const CommandRow&) {
   int32_t which = intArgument(1);
   if (!inRange(which, 0, 1)) return false;
   setReply(realReply(argumentChannel().settings[which == 0 ? TAVSIM_SETTING_FORCE_DELAY
@@ -225,7 +225,7 @@ bool Mainframe::queryDelay(const CommandSpec&) {
   return true;
 }
 
-bool Mainframe::setTriggerOut(const CommandSpec&) {
+bool Mainframe::setTriggerOut(const CommandRow&) {
   int32_t mode = intArgument(1), polarity = intArgument(2);
   if (!inRange(mode, 0, 4) || !inRange(polarity, 0, 1)) return false;
   auto& settings = argumentChannel().settings;
@@ -234,7 +234,7 @@ bool Mainframe::setTriggerOut(const CommandSpec&) {
   return true;
 }
 
-bool Mainframe::queryTriggerOut(const CommandSpec&) {
+bool Mainframe::queryTriggerOut(const CommandRow&) {
   const auto& settings = argumentChannel().settings;
   setReply(intReply(
       {settings[TAVSIM_SETTING_TRIGGER_OUT_MODE], settings[TAVSIM_SETTING_TRIGGER_OUT_POLARITY]}));
@@ -242,18 +242,18 @@ bool Mainframe::queryTriggerOut(const CommandSpec&) {
 }
 
 // "QJMS? ch,count,interval": the DC value measured on the output, which is the voltage there.
-bool Mainframe::measureDc(const CommandSpec& spec) {
-  if (!inRange(intArgument(1), spec.minimum, spec.maximum) ||
-      !inRange(intArgument(2), spec.minimum, spec.maximum)) {
+bool Mainframe::measureDc(const CommandRow& row) {
+  if (!inRange(intArgument(1), row.minimum, row.maximum) ||
+      !inRange(intArgument(2), row.minimum, row.maximum)) {
     return false;
   }
-  setReply(realReply(argumentChannel().settings[spec.setting]));
+  setReply(realReply(argumentChannel().settings[row.setting]));
   return true;
 }
 
 // "QJRP": every channel that holds a program and is in operation mode 1 or 2 (not the sp mode)
 // starts its run, a running one again from its start.
-bool Mainframe::run(const CommandSpec&) {
+bool Mainframe::run(const CommandRow&) {
   Clock::time_point now = Clock::now();
   for (ChannelState* state : allChannels()) {
     const auto& settings = state->settings;
@@ -265,31 +265,31 @@ bool Mainframe::run(const CommandSpec&) {
   return true;
 }
 
-bool Mainframe::stop(const CommandSpec& spec) {
+bool Mainframe::stop(const CommandRow& row) {
   Clock::time_point now = Clock::now();
-  for (ChannelState* state : namedChannels(spec)) stopRun(*state, now);
+  for (ChannelState* state : namedChannels(row)) stopRun(*state, now);
   return true;
 }
 
-bool Mainframe::clearMeasuredData(const CommandSpec& spec) {
+bool Mainframe::clearMeasuredData(const CommandRow& row) {
   Clock::time_point now = Clock::now();
-  for (ChannelState* state : namedChannels(spec)) clearData(*state, now);
+  for (ChannelState* state : namedChannels(row)) clearData(*state, now);
   return true;
 }
 
 // "QJST?" without a channel answers the status words of all channels together.
-bool Mainframe::status(const CommandSpec& spec) {
+bool Mainframe::status(const CommandRow& row) {
   Clock::time_point now = Clock::now();
   int32_t word = 0;
-  for (ChannelState* state : namedChannels(spec)) word |= statusWord(*state, now);
+  for (ChannelState* state : namedChannels(row)) word |= statusWord(*state, now);
   setReply(intReply({double(word)}));
   return true;
 }
 
 // "QJLV ch,count": the next count bytes received are the channel's waveform image.
-bool Mainframe::loadWaveform(const CommandSpec& spec) {
+bool Mainframe::loadWaveform(const CommandRow& row) {
   int32_t count = intArgument(1);
-  if (!inRange(count, spec.minimum, spec.maximum)) return false;
+  if (!inRange(count, row.minimum, row.maximum)) return false;
   if (count == 0) {
     loadImage(intArgument(0), {}, currentLine_);
   } else {
@@ -301,8 +301,8 @@ bool Mainframe::loadWaveform(const CommandSpec& spec) {
 
 // "QJMB? ch,count": a reply queued by a test comes first; otherwise up to count values from the
 // channel's memory.
-bool Mainframe::measuredData(const CommandSpec& spec) {
-  if (!inRange(intArgument(1), spec.minimum, spec.maximum)) return false;
+bool Mainframe::measuredData(const CommandRow& row) {
+  if (!inRange(intArgument(1), row.minimum, row.maximum)) return false;
   ChannelState& state = argumentChannel();
   if (takeUse(&state.faults.failedTransfers)) {
     queueCommandError(-300, "Device-specific error; measured data transfer failed");
@@ -315,12 +315,12 @@ bool Mainframe::measuredData(const CommandSpec& spec) {
   return true;
 }
 
-bool Mainframe::setSpm(const CommandSpec&) {
+bool Mainframe::setSpm(const CommandRow&) {
   spm_ = intArgument(0);
   return true;
 }
 
-bool Mainframe::querySpm(const CommandSpec&) {
+bool Mainframe::querySpm(const CommandRow&) {
   setReply(intReply({double(spm_)}));
   return true;
 }

@@ -70,8 +70,8 @@ std::vector<ChannelState*> Mainframe::allChannels() {
   return all;
 }
 
-std::vector<ChannelState*> Mainframe::namedChannels(const CommandSpec& spec) {
-  if (spec.parameters[0] == 'c') return {&argumentChannel()};
+std::vector<ChannelState*> Mainframe::namedChannels(const CommandRow& row) {
+  if (row.parameters[0] == 'c') return {&argumentChannel()};
   return allChannels();
 }
 
@@ -263,15 +263,15 @@ void Mainframe::execute(std::string_view line) {
     arguments.push_back(rest);
   }
 
-  const CommandSpec* match = nullptr;
+  const CommandRow* match = nullptr;
   size_t mostParameters = 0;
   bool known = false;
-  for (const CommandSpec& spec : commands()) {
-    if (!equalsIgnoreCase(spec.header, header)) continue;
+  for (const CommandRow& row : commands()) {
+    if (!equalsIgnoreCase(row.header, header)) continue;
     known = true;
-    size_t parameters = std::strlen(spec.parameters);
+    size_t parameters = std::strlen(row.parameters);
     mostParameters = std::max(mostParameters, parameters);
-    if (parameters == arguments.size()) match = &spec;
+    if (parameters == arguments.size()) match = &row;
   }
   if (!known) return queueCommandError(-113, "Undefined header");
   if (match == nullptr) {

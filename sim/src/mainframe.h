@@ -72,12 +72,12 @@ struct ChannelState {
 
 class Mainframe;
 
-// One entry of the command table: a header, its parameters and what carries it out.
-struct CommandSpec {
+// One row of the command table: a header, its parameters and what carries it out.
+struct CommandRow {
   const char* header;      // as sent, with '?' for a query
   const char* parameters;  // a letter per argument: 'c' channel id, 'i' integer, 'r' real
   // false: an argument is out of range (the dispatcher queues -222).
-  bool (Mainframe::*run)(const CommandSpec& spec);
+  bool (Mainframe::*run)(const CommandRow& row);
   // For the handlers that several commands share: the setting and its accepted range.
   TavsimSetting setting = TAVSIM_SETTING_COUNT;
   int32_t minimum = 0;
@@ -160,7 +160,7 @@ class Mainframe {
   };
 
   // The command table (commands.cpp): every header the mainframe understands.
-  static const std::vector<CommandSpec>& commands();
+  static const std::vector<CommandRow>& commands();
 
   void processLine(std::string_view line);
   void execute(std::string_view line);
@@ -176,7 +176,7 @@ class Mainframe {
   // Every channel of the TAVRO modules, slot by slot.
   std::vector<ChannelState*> allChannels();
   // The channel that the command being carried out names, or every channel when it names none.
-  std::vector<ChannelState*> namedChannels(const CommandSpec& spec);
+  std::vector<ChannelState*> namedChannels(const CommandRow& row);
   void applyBusyRules(TavsimBusyStart start, std::string_view line);
   void startBusy(int32_t polls, double seconds);
   bool busy(Clock::time_point now) const;
@@ -202,37 +202,37 @@ class Mainframe {
   ChannelState& argumentChannel() { return *channel(intArgument(0)); }
 
   // Handlers of the command table (commands.cpp).
-  bool identify(const CommandSpec&);
-  bool selfTest(const CommandSpec&);
-  bool selfCalibrate(const CommandSpec&);
-  bool listModules(const CommandSpec&);
-  bool nextError(const CommandSpec&);
-  bool accept(const CommandSpec&);
-  bool resetAll(const CommandSpec&);
-  bool initializeAll(const CommandSpec&);
-  bool initializeOne(const CommandSpec&);
-  bool setAll(const CommandSpec&);
-  bool setOne(const CommandSpec&);
-  bool update(const CommandSpec&);
-  bool setInt(const CommandSpec&);
-  bool queryInt(const CommandSpec&);
-  bool setReal(const CommandSpec&);
-  bool queryReal(const CommandSpec&);
-  bool setMeasureRanges(const CommandSpec&);
-  bool queryMeasureRanges(const CommandSpec&);
-  bool setDelay(const CommandSpec&);
-  bool queryDelay(const CommandSpec&);
-  bool setTriggerOut(const CommandSpec&);
-  bool queryTriggerOut(const CommandSpec&);
-  bool measureDc(const CommandSpec&);
-  bool run(const CommandSpec&);
-  bool stop(const CommandSpec&);
-  bool clearMeasuredData(const CommandSpec&);
-  bool status(const CommandSpec&);
-  bool loadWaveform(const CommandSpec&);
-  bool measuredData(const CommandSpec&);
-  bool setSpm(const CommandSpec&);
-  bool querySpm(const CommandSpec&);
+  bool identify(const CommandRow&);
+  bool selfTest(const CommandRow&);
+  bool selfCalibrate(const CommandRow&);
+  bool listModules(const CommandRow&);
+  bool nextError(const CommandRow&);
+  bool accept(const CommandRow&);
+  bool resetAll(const CommandRow&);
+  bool initializeAll(const CommandRow&);
+  bool initializeOne(const CommandRow&);
+  bool setAll(const CommandRow&);
+  bool setOne(const CommandRow&);
+  bool update(const CommandRow&);
+  bool setInt(const CommandRow&);
+  bool queryInt(const CommandRow&);
+  bool setReal(const CommandRow&);
+  bool queryReal(const CommandRow&);
+  bool setMeasureRanges(const CommandRow&);
+  bool queryMeasureRanges(const CommandRow&);
+  bool setDelay(const CommandRow&);
+  bool queryDelay(const CommandRow&);
+  bool setTriggerOut(const CommandRow&);
+  bool queryTriggerOut(const CommandRow&);
+  bool measureDc(const CommandRow&);
+  bool run(const CommandRow&);
+  bool stop(const CommandRow&);
+  bool clearMeasuredData(const CommandRow&);
+  bool status(const CommandRow&);
+  bool loadWaveform(const CommandRow&);
+  bool measuredData(const CommandRow&);
+  bool setSpm(const CommandRow&);
+  bool querySpm(const CommandRow&);
 
   // Configuration
   std::string identity_;
