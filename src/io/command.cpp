@@ -43,6 +43,7 @@ void Command::checkIdentity() {
     // A shorter reply differs at its zero byte at the latest.
     accepted = std::strncmp(reply, kIdentity, sizeof kIdentity - 1) == 0;
     if (accepted) waitUntilReady();
+    guard.release();
   }
   if (!accepted) {
     throw IOException("The identity of " + std::string(io->getAddress()) + ", " + reply +
@@ -55,6 +56,7 @@ void Command::exchange(Body body) {
   IOLock guard(io.get());
   body();
   waitUntilReady();
+  guard.release();
 }
 
 void Command::waitUntilReady() {
@@ -82,6 +84,7 @@ void Command::selfExchange(const char* command, int* result, std::string* detail
   } catch (const CommandException& error) {
     *detail = error.getMessage();
   }
+  guard.release();
 }
 
 void Command::doSelfTest(int* result, std::string* detail) {
@@ -105,11 +108,15 @@ template <class Send>
 void Command::readError(char* reply, Send send) {
   IOLock guard(io.get());
   reply[0] = '\0';
-  if (frontEnd) return;
+  if (frontEnd) {
+    guard.release();
+    return;
+  }
   send();
   io->scanf(kErrorReplyFormat, reply);
   reply[kErrorReplySize - 1] = '\0';
   if (std::strncmp(reply, "+0,", 3) == 0) reply[0] = '\0';
+  guard.release();
 }
 
 void Command::getChannelError(int channel, char* reply) {

@@ -1,13 +1,10 @@
 #include "io/io_lock.h"
 
-#include <exception>
-
 namespace tavro {
 
-IOLock::IOLock(IIO* io) : io(io), exceptionsAtStart(std::uncaught_exceptions()) { io->lock(); }
+IOLock::IOLock(IIO* io) : io(io) { io->lock(); }
 
-IOLock::IOLock(IIO* io, double wantedSeconds)
-    : io(io), exceptionsAtStart(std::uncaught_exceptions()) {
+IOLock::IOLock(IIO* io, double wantedSeconds) : io(io) {
   if (wantedSeconds > io->getTimeout()) {
     savedTimeout = io->getTimeout();
     io->setTimeout(wantedSeconds);
@@ -20,12 +17,22 @@ IOLock::IOLock(IIO* io, double wantedSeconds)
   }
 }
 
-IOLock::~IOLock() noexcept(false) {
+IOLock::~IOLock() {
+  if (!held) return;
+  // The exchange did not reach release(): an exception is leaving it, and that one goes on.
+  try {
+    io->unlock();
+  } catch (...) {
+  }
+  restoreTimeout();
+}
+
+void IOLock::release() {
+  held = false;
   try {
     io->unlock();
   } catch (...) {
     restoreTimeout();
-    if (std::uncaught_exceptions() > exceptionsAtStart) return;
     throw;
   }
   restoreTimeout();

@@ -62,6 +62,7 @@ void VISA::open(const std::string& requested) {
     address = kAlias;
     IOLock guard(this);
     printf("QUIBSRV 0\n");
+    guard.release();
   }
   vi.viSetAttribute(instrument, VI_ATTR_TMO_VALUE, kIoTimeoutMs);
 }

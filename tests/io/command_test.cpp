@@ -284,6 +284,47 @@ TEST(CommandTest, FinalWaitTurnsIoFailuresIntoCommandExceptions) {
   EXPECT_EQ(f.io->calls.back(), "unlock");
 }
 
+// A failed unlock at the end of an exchange that went well is the call's failure, in every
+// shape of exchange; the wait bound of the self-test is set back all the same.
+TEST(CommandTest, UnlockFailureAtTheEndOfAnExchangeIsRaised) {
+  struct Case {
+    std::function<void(Command&)> run;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {[](Command& c) { c.reset(); }, {}},
+      {[](Command& c) {
+         int status = 0;
+         c.getChannelStatus(101, &status);
+       },
+       {"2"}},
+      {[](Command& c) {
+         char reply[kErrorReplySize];
+         c.getError(reply);
+       },
+       {"+0,\"No error\"\n"}},
+      {[](Command& c) {
+         int result = 0;
+         std::string detail;
+         c.doSelfCalibration(&result, &detail);
+       },
+       {"0"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.io->fields.assign(c.fields.begin(), c.fields.end());
+    f.io->unlockFailure = [] { throw IOException("viUnlock", -1073807360); };
+    try {
+      c.run(*f.command);
+      ADD_FAILURE() << "no failure after " << f.io->calls[1];
+    } catch (const IOException& error) {
+      EXPECT_EQ(error.getMessage(), "viUnlock returned -1073807360.");
+    }
+    EXPECT_EQ(f.io->calls.back(), "unlock");
+    EXPECT_EQ(f.io->getTimeout(), 100.0);
+  }
+}
+
 TEST(CommandTest, SelfTestRaisesTheBoundAndKeepsItsDetail) {
   Fixture f;
   f.io->fields.push_back("5");
