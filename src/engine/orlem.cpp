@@ -100,10 +100,10 @@ ICommand& ORLEM::getCommand() {
 void ORLEM::collectPendingErrors(std::string& pending) {
   std::string collected;
   for (int i = 0; i < 257; ++i) {
-    char reply[kErrorReplySize];
+    ErrorReply reply;
     command->getError(reply);
-    if (reply[0] == '\0') break;
-    collected += reply;
+    if (reply.text[0] == '\0') break;
+    collected += reply.text;
   }
   pending = std::move(collected);
 }
@@ -250,19 +250,19 @@ void ORLEM::doSelfCalibration(int* result, std::string& detail) {
 void ORLEM::readInstrumentErrors() {
   if (!command) return;
   for (int i = 0; i < 256; ++i) {
-    char reply[kErrorReplySize];
+    ErrorReply reply;
     command->getError(reply);
-    if (reply[0] == '\0') break;
-    addError("Runtime", reply, -6);
+    if (reply.text[0] == '\0') break;
+    addError("Runtime", reply.text, -6);
   }
 }
 
 void ORLEM::loadChannelIds() {
   channelIds.clear();
   moduleSlots.clear();
-  char reply[kLongReplySize];
+  LongReply reply;
   getCommand().getModules(reply);
-  std::string_view modules(reply);
+  std::string_view modules(reply.text);
   int slot = 0;
   for (std::size_t end; (end = modules.find_first_of(";\n")) != std::string_view::npos;
        modules.remove_prefix(end + 1)) {

@@ -33,20 +33,19 @@ Command::Command(std::unique_ptr<IIO> io, bool frontEnd) : io(std::move(io)), fr
 }
 
 void Command::checkIdentity() {
-  char reply[kLongReplySize] = "";
+  LongReply reply;
   bool accepted = false;
   {
     IOLock guard(io.get());
     io->printf("*IDN?\n");
-    io->scanf(kLongReplyFormat, reply);
-    reply[sizeof reply - 1] = '\0';
+    readReply(*io, reply);
     // A shorter reply differs at its zero byte at the latest.
-    accepted = std::strncmp(reply, kIdentity, sizeof kIdentity - 1) == 0;
+    accepted = std::strncmp(reply.text, kIdentity, sizeof kIdentity - 1) == 0;
     if (accepted) waitUntilReady();
     guard.release();
   }
   if (!accepted) {
-    throw IOException("The identity of " + std::string(io->getAddress()) + ", " + reply +
+    throw IOException("The identity of " + std::string(io->getAddress()) + ", " + reply.text +
                       ", is different from " + kIdentity + "0,revision.");
   }
 }
@@ -95,35 +94,33 @@ void Command::doSelfCalibration(int* result, std::string* detail) {
   selfExchange("*CAL? %d\n", result, detail);
 }
 
-void Command::getModules(char* reply) {
+void Command::getModules(LongReply& reply) {
   exchange([&] {
-    reply[0] = '\0';
+    reply.text[0] = '\0';
     io->printf("UNT?\n");
-    io->scanf(kLongReplyFormat, reply);
-    reply[kLongReplySize - 1] = '\0';
+    readReply(*io, reply);
   });
 }
 
 template <class Send>
-void Command::readError(char* reply, Send send) {
+void Command::readError(ErrorReply& reply, Send send) {
   IOLock guard(io.get());
-  reply[0] = '\0';
+  reply.text[0] = '\0';
   if (frontEnd) {
     guard.release();
     return;
   }
   send();
-  io->scanf(kErrorReplyFormat, reply);
-  reply[kErrorReplySize - 1] = '\0';
-  if (std::strncmp(reply, "+0,", 3) == 0) reply[0] = '\0';
+  readReply(*io, reply);
+  if (std::strncmp(reply.text, "+0,", 3) == 0) reply.text[0] = '\0';
   guard.release();
 }
 
-void Command::getChannelError(int channel, char* reply) {
+void Command::getChannelError(int channel, ErrorReply& reply) {
   readError(reply, [&] { io->printf("ERRX? %d\n", channel); });
 }
 
-void Command::getError(char* reply) {
+void Command::getError(ErrorReply& reply) {
   readError(reply, [&] { io->printf("ERRX?\n"); });
 }
 

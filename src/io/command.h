@@ -29,9 +29,9 @@ class Command : public ICommand {
   void reset() override;
   void doSelfTest(int* result, std::string* detail) override;
   void doSelfCalibration(int* result, std::string* detail) override;
-  void getModules(char* reply) override;
-  void getChannelError(int channel, char* reply) override;
-  void getError(char* reply) override;
+  void getModules(LongReply& reply) override;
+  void getChannelError(int channel, ErrorReply& reply) override;
+  void getError(ErrorReply& reply) override;
   void setOperationMode(int channel, int mode) override;
   void getOperationMode(int channel, int* mode) override;
   void setSpMode(int channel, int on) override;
@@ -85,7 +85,7 @@ class Command : public ICommand {
   // the wait arrive as CommandException.
   void waitUntilReady();
   template <class Send>
-  void readError(char* reply, Send send);
+  void readError(ErrorReply& reply, Send send);
   void selfExchange(const char* command, int* result, std::string* detail);
   void readMeasureRanges(int channel, int* mode, int* voltageRange, int* currentRange);
 

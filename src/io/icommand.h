@@ -29,13 +29,13 @@ class ICommand {
   // goes to *detail instead of failing the call (*detail is untouched otherwise).
   virtual void doSelfTest(int* result, std::string* detail) = 0;
   virtual void doSelfCalibration(int* result, std::string* detail) = 0;
-  // "UNT?": the module list into reply, which holds kLongReplySize bytes.
-  virtual void getModules(char* reply) = 0;
-  // "ERRX? <channel>" / "ERRX?": the next instrument error into reply, which holds
-  // kErrorReplySize bytes; an empty text when none is queued (a reply beginning "+0,") and,
-  // with the "TerraBench:" front end, always, without sending anything.
-  virtual void getChannelError(int channel, char* reply) = 0;
-  virtual void getError(char* reply) = 0;
+  // "UNT?": the module list into reply.
+  virtual void getModules(LongReply& reply) = 0;
+  // "ERRX? <channel>" / "ERRX?": the next instrument error into reply; an empty text when none
+  // is queued (a reply beginning "+0,") and, with the "TerraBench:" front end, always, without
+  // sending anything.
+  virtual void getChannelError(int channel, ErrorReply& reply) = 0;
+  virtual void getError(ErrorReply& reply) = 0;
   virtual void setOperationMode(int channel, int mode) = 0;
   virtual void getOperationMode(int channel, int* mode) = 0;
   virtual void setSpMode(int channel, int on) = 0;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "io/iio.h"
+
 namespace tavro {
 
 // Reply texts are read into fixed buffers, and the bound goes to VISA in the format. Every VISA
@@ -14,19 +16,35 @@ namespace tavro {
 // start of the next one. When the bounded field already reached the reply's end, VISA ends the
 // read there and "%*t" does nothing.
 //
-// The caller presets the buffer to the empty text: "%[" stores nothing for an empty reply, where
-// VISA meets the end at once.
+// A reply buffer starts as the empty text: "%[" stores nothing for an empty reply, where VISA
+// meets the end at once.
 //
 // Trailing text after a number (its line end, or anything the instrument adds) is dropped by a
 // "%*t" as well, without a buffer.
 
-// The caller's buffer for one instrument error ("ERRX?").
-constexpr std::size_t kErrorReplySize = 1024;
-// The caller's buffer for the module list ("UNT?"), and the identity buffer ("*IDN?").
-constexpr std::size_t kLongReplySize = 4096;
+// A reply text in a buffer whose size is part of its type: at most Size - 1 characters and a
+// zero byte.
+template <std::size_t Size>
+struct ReplyText {
+  ReplyText() { text[0] = '\0'; }
+  char text[Size];
+};
 
-constexpr char kErrorReplyFormat[] = "%1023[^\r]%*t";
-constexpr char kLongReplyFormat[] = "%4095[^\r]%*t";
+// One instrument error ("ERRX?").
+struct ErrorReply : ReplyText<1024> {
+  static constexpr char kFormat[] = "%1023[^\r]%*t";
+};
+// The module list ("UNT?") and the identity ("*IDN?").
+struct LongReply : ReplyText<4096> {
+  static constexpr char kFormat[] = "%4095[^\r]%*t";
+};
+
+// Reads a reply text with its type's format; the text ends within the buffer.
+template <class Reply>
+void readReply(IIO& io, Reply& reply) {
+  io.scanf(Reply::kFormat, reply.text);
+  reply.text[sizeof reply.text - 1] = '\0';
+}
 
 // The width N of a format that begins with a bounded text field "%<N>[", or 0 for any other
 // format.
@@ -38,7 +56,7 @@ constexpr std::size_t textFieldWidth(const char* format) {
   return *p == '[' ? width : 0;
 }
 
-static_assert(textFieldWidth(kErrorReplyFormat) + 1 == kErrorReplySize);
-static_assert(textFieldWidth(kLongReplyFormat) + 1 == kLongReplySize);
+static_assert(textFieldWidth(ErrorReply::kFormat) + 1 == sizeof(ErrorReply::text));
+static_assert(textFieldWidth(LongReply::kFormat) + 1 == sizeof(LongReply::text));
 
 }  // namespace tavro

@@ -153,16 +153,15 @@ void VISA::drainErrors() {
   ToggleGuard off(&errorCheck);
   std::string collected;
   for (int i = 0; i < 256; ++i) {
-    char error[kErrorReplySize] = "";
+    ErrorReply error;
     printf("ERRX?\n");
-    scanf(kErrorReplyFormat, error);
-    error[sizeof error - 1] = '\0';
-    if (std::strncmp(error, "+0,", 3) == 0) break;
+    readReply(*this, error);
+    if (std::strncmp(error.text, "+0,", 3) == 0) break;
     if (i == 1) {
       collected.insert(0,
                        "The following error messages were in the error queue of the instrument:\n");
     }
-    collected += error;
+    collected += error.text;
   }
   if (!collected.empty()) throw CommandException(collected);
 }

@@ -59,17 +59,17 @@ class FakeCommand : public ICommand {
     call("doSelfCalibration");
     *result = 0;
   }
-  void getModules(char* reply) override {
+  void getModules(LongReply& reply) override {
     call("getModules");
-    reply[0] = '\0';
+    reply.text[0] = '\0';
   }
-  void getChannelError(int channel, char* reply) override {
+  void getChannelError(int channel, ErrorReply& reply) override {
     call("getChannelError", channel);
-    reply[0] = '\0';
+    reply.text[0] = '\0';
   }
-  void getError(char* reply) override {
+  void getError(ErrorReply& reply) override {
     call("getError");
-    reply[0] = '\0';
+    reply.text[0] = '\0';
   }
   void setOperationMode(int channel, int mode) override { call("setOperationMode", channel, mode); }
   void getOperationMode(int channel, int* mode) override {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,37 +176,43 @@ TEST(CommandTest, ModuleListIsReadIntoItsBufferAndCut) {
   Fixture f;
   std::string modules(5000, 'm');
   f.io->fields.push_back(modules);
-  char reply[kLongReplySize + 8];
-  std::memset(reply, 'z', sizeof reply);
-  f.command->getModules(reply);
-  EXPECT_EQ(std::string(reply), modules.substr(0, 4095));
-  EXPECT_EQ(reply[4096], 'z');
+  // The reply type's buffer, with room after it that must stay untouched.
+  struct {
+    LongReply reply;
+    char after[8];
+  } buffer;
+  static_assert(sizeof buffer.reply.text == 4096);
+  std::fill(std::begin(buffer.reply.text), std::end(buffer.reply.text), 'z');
+  std::fill(std::begin(buffer.after), std::end(buffer.after), 'z');
+  f.command->getModules(buffer.reply);
+  EXPECT_EQ(std::string(buffer.reply.text), modules.substr(0, 4095));
+  EXPECT_EQ(buffer.after[0], 'z');
   EXPECT_EQ(f.io->calls, exchange("UNT?\n", "%4095[^\r]%*t"));
 }
 
 TEST(CommandTest, InstrumentErrorReplies) {
   struct Case {
-    std::function<void(Command&, char*)> run;
+    std::function<void(Command&, ErrorReply&)> run;
     const char* line;
     std::string reply;
     std::string expected;
   };
   const Case cases[] = {
-      {[](Command& c, char* r) { c.getError(r); }, "ERRX?\n", "-113,\"Undefined header\"\n",
+      {[](Command& c, ErrorReply& r) { c.getError(r); }, "ERRX?\n", "-113,\"Undefined header\"\n",
        "-113,\"Undefined header\"\n"},
-      {[](Command& c, char* r) { c.getError(r); }, "ERRX?\n", "+0,\"No error\"\n", ""},
-      {[](Command& c, char* r) { c.getError(r); }, "ERRX?\n", "0,\"No error\"\n",
+      {[](Command& c, ErrorReply& r) { c.getError(r); }, "ERRX?\n", "+0,\"No error\"\n", ""},
+      {[](Command& c, ErrorReply& r) { c.getError(r); }, "ERRX?\n", "0,\"No error\"\n",
        "0,\"No error\"\n"},
-      {[](Command& c, char* r) { c.getError(r); }, "ERRX?\n", std::string(2000, 'e'),
+      {[](Command& c, ErrorReply& r) { c.getError(r); }, "ERRX?\n", std::string(2000, 'e'),
        std::string(1023, 'e')},
-      {[](Command& c, char* r) { c.getChannelError(201, r); }, "ERRX? 201\n", "+0,\n", ""},
+      {[](Command& c, ErrorReply& r) { c.getChannelError(201, r); }, "ERRX? 201\n", "+0,\n", ""},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.io->fields.push_back(c.reply);
-    char reply[kErrorReplySize];
+    ErrorReply reply;
     c.run(*f.command, reply);
-    EXPECT_EQ(std::string(reply), c.expected) << c.reply;
+    EXPECT_EQ(std::string(reply.text), c.expected) << c.reply;
     // No wait for the ready bit after an error query.
     EXPECT_EQ(f.io->calls, (std::vector<std::string>{"lock", std::string("printf ") + c.line,
                                                      "scanf %1023[^\r]%*t", "unlock"}));
@@ -217,12 +225,13 @@ TEST(CommandTest, FrontEndReadsNoErrors) {
   io->fields.push_back(kIdentity);
   Command command(std::move(owned), true);
   io->calls.clear();
-  char reply[kErrorReplySize] = "stale";
+  ErrorReply reply;
+  std::strcpy(reply.text, "stale");
   command.getError(reply);
-  EXPECT_STREQ(reply, "");
-  std::strcpy(reply, "stale");
+  EXPECT_STREQ(reply.text, "");
+  std::strcpy(reply.text, "stale");
   command.getChannelError(101, reply);
-  EXPECT_STREQ(reply, "");
+  EXPECT_STREQ(reply.text, "");
   EXPECT_EQ(io->calls, (std::vector<std::string>{"lock", "unlock", "lock", "unlock"}));
 }
 
@@ -299,7 +308,7 @@ TEST(CommandTest, UnlockFailureAtTheEndOfAnExchangeIsRaised) {
        },
        {"2"}},
       {[](Command& c) {
-         char reply[kErrorReplySize];
+         ErrorReply reply;
          c.getError(reply);
        },
        {"+0,\"No error\"\n"}},
