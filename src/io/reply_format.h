@@ -17,16 +17,22 @@ namespace tavro {
 // The caller presets the buffer to the empty text: "%[" stores nothing for an empty reply, where
 // VISA meets the end at once.
 //
-// Trailing text after a number (its line end, or anything the instrument adds) is dropped by a
-// "%*t" as well, without a buffer.
+// Trailing text after an integer (its line end, or anything the instrument adds) is dropped by a
+// "%*t" as well, without a buffer. A real number is not read by "%lg", whose decimal point
+// would follow the caller's locale: its reply is read as a text like the others and parsed by
+// the library.
 
 // The caller's buffer for one instrument error ("ERRX?").
 constexpr std::size_t kErrorReplySize = 1024;
 // The caller's buffer for the module list ("UNT?"), and the identity buffer ("*IDN?").
 constexpr std::size_t kLongReplySize = 4096;
 
+// A reply that holds a real number, which the library parses itself (real_text.h).
+constexpr std::size_t kRealReplySize = 1024;
+
 constexpr char kErrorReplyFormat[] = "%1023[^\r]%*t";
 constexpr char kLongReplyFormat[] = "%4095[^\r]%*t";
+constexpr char kRealReplyFormat[] = "%1023[^\r]%*t";
 
 // The width N of a format that begins with a bounded text field "%<N>[", or 0 for any other
 // format.
@@ -40,5 +46,6 @@ constexpr std::size_t textFieldWidth(const char* format) {
 
 static_assert(textFieldWidth(kErrorReplyFormat) + 1 == kErrorReplySize);
 static_assert(textFieldWidth(kLongReplyFormat) + 1 == kLongReplySize);
+static_assert(textFieldWidth(kRealReplyFormat) + 1 == kRealReplySize);
 
 }  // namespace tavro
