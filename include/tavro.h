@@ -166,7 +166,7 @@ typedef struct tagSAFEARRAY SAFEARRAY;
  * only when neither opens does the call fail, with -5 and a message naming the address and
  * VISA's status. -3 when a session is open, -5 also when no VISA library can be loaded or the
  * instrument is not an H9020M, -6 for an instrument error, -9 when a channel set up earlier
- * is not on this mainframe (the session stays open then). */
+ * is not on this mainframe. A failed open leaves no session open. */
 TAVRO_API int TAVRO_openSession(const char* address);
 TAVRO_API int Vk_opensession(const char* address);
 

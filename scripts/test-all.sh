@@ -4,7 +4,8 @@
 #   bash scripts/test-all.sh [stage...]
 #
 # First installs whatever of the build and test packages is missing (as root, or through sudo;
-# nothing is fetched when all are there). Then, each in its own folder under build/:
+# nothing is fetched when all are there), and generates the locale de_DE.UTF-8 when it is
+# missing. Then, each in its own folder under build/:
 #
 #   native     build with -Werror, ctest (unit, api and C-header tests, the .so export check)
 #   sanitize   build with AddressSanitizer and UndefinedBehaviorSanitizer, ctest
@@ -23,7 +24,8 @@
 #   TAVRO_JOBS           parallel build and test jobs (default: the number of processors)
 #   TAVRO_TEST_TIMEOUT   seconds one test program may take (default 600)
 #   TAVRO_FUZZ_SECONDS   how long the fuzz stage fuzzes (default 60)
-#   TAVRO_SKIP_INSTALL   set to 1 to check for nothing and install nothing
+#   TAVRO_SKIP_INSTALL   set to 1 to check for nothing and install nothing (nor generate the
+#                        locale de_DE.UTF-8 that the tests of numbers in any locale use)
 set -u
 set -o pipefail
 
@@ -76,7 +78,7 @@ banner() {
 # ---- packages --------------------------------------------------------------------------------
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 wine clang libclang-rt-14-dev)
+  g++-mingw-w64-x86-64-posix wine64 wine clang libclang-rt-14-dev locales)
 commands=(cmake ninja g++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump
   wine wineboot wineserver timeout clang clang++)
 
@@ -114,6 +116,26 @@ install_missing() {
   if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
       apt-get install -y --no-install-recommends "${missing[@]}"; then
     notes+=("setup: apt-get install ${missing[*]} failed")
+    return 1
+  fi
+}
+
+# The tests of real numbers on the wire set LC_NUMERIC to a locale whose decimal point is a
+# comma. Debian's package locales holds the sources, but only chosen locales are compiled, so
+# de_DE.UTF-8 is compiled here where it is missing; without it those tests skip.
+comma_locale_present() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'
+}
+
+generate_comma_locale() {
+  comma_locale_present && return 0
+  banner "generating the locale de_DE.UTF-8"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # localedef also fails for mere warnings about the sources: the result decides.
+  "${sudo[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+  if ! comma_locale_present; then
+    notes+=("setup: the locale de_DE.UTF-8 could not be generated, as root (its tests skip)")
     return 1
   fi
 }
@@ -357,6 +379,7 @@ stage_fuzz() {
 started=$(date +%s)
 if [ "${TAVRO_SKIP_INSTALL:-0}" != 1 ]; then
   install_missing
+  generate_comma_locale
 fi
 check_commands
 

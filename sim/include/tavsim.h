@@ -363,8 +363,11 @@ TAVSIM_API void tavsim_clearTrace(void);
  * full size, or -1 when the channel holds no image. "QJRST" removes the images. */
 TAVSIM_API int64_t tavsim_getDownload(int32_t channel, void* buffer, size_t capacity);
 
-/* Reads or presets one setting of a TAVRO channel. Presetting takes any value; it is how a test
- * makes the mainframe answer a read-back the library would never have set. */
+/* Reads or presets one setting of a TAVRO channel. Presetting takes any value that the setting's
+ * query can answer; it is how a test makes the mainframe answer a read-back the library would
+ * never have set. The delays and the DC voltages take any finite value, the other settings
+ * (answered as integers, a fraction cut toward zero) any value within the int32 range; NaN, an
+ * infinity or a value beyond that range is refused (-1) and changes nothing. */
 TAVSIM_API int tavsim_getChannelSetting(int32_t channel, TavsimSetting setting, double* value);
 TAVSIM_API int tavsim_setChannelSetting(int32_t channel, TavsimSetting setting, double value);
 

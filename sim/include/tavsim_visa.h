@@ -3,11 +3,14 @@
  * name at run time.
  *
  * They behave as VISA defines them, within what the mainframe understands:
- * - viVPrintf formats "%d" (int) and "%lg" (double) with C's semantics, "%%" gives '%', and
- *   every other character is sent as it is; any other directive fails with VI_ERROR_NSUP_FMT
- *   and sends nothing. Each line feed ends one command line.
+ * - viVPrintf formats "%d" (int), "%s" (a zero-terminated text) and "%lg" (double) with C's
+ *   semantics, "%%" gives '%', and every other character is sent as it is; any other directive
+ *   fails with VI_ERROR_NSUP_FMT and sends nothing. Each line feed ends one command line.
  * - viVScanf reads the pending reply by these directives, and by no others:
  *   - "%d" (int*) and "%lg" (double*), which skip leading white space;
+ *   - real numbers ("%lg" in both directions) take the decimal point of the C runtime's
+ *     LC_NUMERIC locale, as a vendor VISA formatting through its C runtime does ("0,5" under a
+ *     German locale, where "0.5" reads as 0); digits and exponent stay those of the C locale;
  *   - "%t" (char*), which takes the rest of the reply, line end included, and consumes it;
  *   - "%<N>[<set>]" and "%[<set>]" (char*), which take the characters of the set, at most N of
  *     them, and store them with a terminating zero; "^" first makes the set every character but

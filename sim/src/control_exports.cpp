@@ -2,6 +2,7 @@
 // that tavsim.h promises.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "guarded.h"
@@ -24,6 +25,20 @@ std::string prefixOf(const char* commandPrefix) {
 }
 
 bool validCount(int32_t count) { return count >= 0 || count == TAVSIM_ALWAYS; }
+
+// Whether the query of the setting can answer the value: the delays and the DC voltages are
+// answered as real numbers and take any finite one; every other setting is answered as an int.
+bool answerable(TavsimSetting setting, double value) {
+  switch (setting) {
+    case TAVSIM_SETTING_FORCE_DELAY:
+    case TAVSIM_SETTING_MEASURE_DELAY:
+    case TAVSIM_SETTING_DC_VOLTAGE:
+    case TAVSIM_SETTING_DC_OUTPUT:
+      return std::isfinite(value);
+    default:
+      return value >= INT32_MIN && value <= INT32_MAX;
+  }
+}
 
 // Runs `body` on the state of a TAVRO channel; refused for any other channel, or when body
 // returns false (before it changed anything).
@@ -239,7 +254,10 @@ int tavsim_getChannelSetting(int32_t channel, TavsimSetting setting, double* val
 
 int tavsim_setChannelSetting(int32_t channel, TavsimSetting setting, double value) {
   tavsim::ChannelState* state = mainframe().channel(channel);
-  if (state == nullptr || setting < 0 || setting >= TAVSIM_SETTING_COUNT) return kRefused;
+  if (state == nullptr || setting < 0 || setting >= TAVSIM_SETTING_COUNT ||
+      !answerable(setting, value)) {
+    return kRefused;
+  }
   state->settings[setting] = value;
   return kDone;
 }

@@ -2,11 +2,48 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cstring>
 
 #include "text.h"
 
 namespace tavsim {
+
+namespace {
+
+// The decimal point of the C runtime's LC_NUMERIC locale, through which a vendor VISA formats
+// and scans real numbers. A point of more than one byte is not simulated: '.' stands for it.
+char decimalPoint() {
+  const char* point = std::localeconv()->decimal_point;
+  return point != nullptr && point[0] != '\0' && point[1] == '\0' ? point[0] : '.';
+}
+
+// "%lg" as the C runtime writes it: the C locale's digits and exponent, the locale's point.
+void appendLocalReal(std::string* out, double value) {
+  size_t start = out->size();
+  appendGeneral(out, value);
+  std::replace(out->begin() + static_cast<std::ptrdiff_t>(start), out->end(), '.', decimalPoint());
+}
+
+size_t parseField(std::string_view text, int* value) { return parseLeading(text, value); }
+
+// A "%lg" field as the C runtime reads it: the locale's decimal point in place of C's, so that
+// a '.' ends the number when the locale's point is another character.
+size_t parseField(std::string_view text, double* value) {
+  char point = decimalPoint();
+  if (point == '.') return parseLeading(text, value);
+  std::string translated(text);
+  for (char& c : translated) {
+    if (c == '.') {
+      c = ' ';
+    } else if (c == point) {
+      c = '.';
+    }
+  }
+  return parseLeading(translated, value);
+}
+
+}  // namespace
 
 ViStatus formatText(const char* format, va_list* arguments, std::string* out) {
   for (const char* p = format; *p != '\0'; ++p) {
@@ -19,9 +56,11 @@ ViStatus formatText(const char* format, va_list* arguments, std::string* out) {
       out->push_back('%');
     } else if (*p == 'd') {
       appendInt(out, va_arg(*arguments, int));
+    } else if (*p == 's') {
+      out->append(va_arg(*arguments, const char*));
     } else if (p[0] == 'l' && p[1] == 'g') {
       ++p;
-      appendGeneral(out, va_arg(*arguments, double));
+      appendLocalReal(out, va_arg(*arguments, double));
     } else {
       return VI_ERROR_NSUP_FMT;
     }
@@ -51,7 +90,7 @@ class Cursor {
   template <typename T>
   bool parse(T* value) {
     skipSpace();
-    size_t used = parseLeading(rest(), value);
+    size_t used = parseField(rest(), value);
     advance(used);
     return used != 0;
   }

@@ -12,7 +12,9 @@
 namespace tavsim {
 
 // Appends `format` with its arguments to *out. Returns VI_SUCCESS, or VI_ERROR_NSUP_FMT for a
-// directive other than "%d", "%lg" and "%%" (*out is then unspecified).
+// directive other than "%d", "%s", "%lg" and "%%" (*out is then unspecified). "%lg" writes, and
+// scanText's "%lg" reads, the decimal point of the C runtime's LC_NUMERIC locale, as a vendor
+// VISA's C runtime does.
 ViStatus formatText(const char* format, va_list* arguments, std::string* out);
 
 // Scans `reply` from *position by `format`, storing through the argument pointers, and moves

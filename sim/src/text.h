@@ -10,7 +10,7 @@
 namespace tavsim {
 
 void appendInt(std::string* out, long long value);
-// C's "%g": six significant digits, two-digit exponent at least (1.25e-09).
+// C's "%g" in the C locale: six significant digits, two-digit exponent at least (1.25e-09).
 void appendGeneral(std::string* out, double value);
 // The shortest text that reads back as the same double.
 void appendShortest(std::string* out, double value);
@@ -19,9 +19,9 @@ bool startsWith(std::string_view text, std::string_view prefix);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string_view trim(std::string_view text);
 
-// Parses the number at the start of text the way C's scanf does for "%d" and "%lg" (after the
-// white space it skips): an optional sign, then the digits. Returns the number of characters
-// used, 0 when no number is there.
+// Parses the number at the start of text the way C's scanf does for "%d" and "%lg" in the C
+// locale (after the white space it skips): an optional sign, then the digits. Returns the number
+// of characters used, 0 when no number is there.
 size_t parseLeading(std::string_view text, int* value);
 size_t parseLeading(std::string_view text, double* value);
 

@@ -114,15 +114,22 @@ void ORLEM::openSession(std::string address, std::string& pending) {
                                   std::string(command->getAddress()) + "\").");
   }
   command = createCommand(address);
-  std::string collected;
-  collectPendingErrors(collected);
-  loadChannelIds();
-  idsLoaded = true;
-  for (auto& [id, channel] : channels) {
-    if (!isChannelId(id)) throw ChannelNotFoundException(notAChannel(id));
-    channel->setCommand(command.get());
+  // The caller is told that the open failed, so no half-open session may stay behind it: one
+  // that stayed would refuse the next open as already opened.
+  try {
+    std::string collected;
+    collectPendingErrors(collected);
+    loadChannelIds();
+    idsLoaded = true;
+    for (auto& [id, channel] : channels) {
+      if (!isChannelId(id)) throw ChannelNotFoundException(notAChannel(id));
+      channel->setCommand(command.get());
+    }
+    pending = std::move(collected);
+  } catch (...) {
+    endSession();
+    throw;
   }
-  pending = std::move(collected);
 }
 
 void ORLEM::closeSession(std::string& pending) {
@@ -135,10 +142,14 @@ void ORLEM::closeSession(std::string& pending) {
   } catch (...) {
     failure = std::current_exception();
   }
+  endSession();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ORLEM::endSession() {
   idsLoaded = false;
   command.reset();
   for (auto& entry : channels) entry.second->setCommand(nullptr);
-  if (failure) std::rethrow_exception(failure);
 }
 
 void ORLEM::setTimeout(double seconds) { getCommand().setTimeout(seconds); }

@@ -68,13 +68,15 @@ class ORLEM {
   ICommand& getCommand();
   // Opens the session at the address (IllegalContextException naming the open session's
   // address when one is open), collects the instrument's pending errors into `pending` (the
-  // replies joined, at most 257), and finds the channel ids. When the open itself fails no
-  // session exists; when a later step fails the session stays open and `pending` is not set.
-  void openSession(std::string address, std::string& pending);
-  // Opening also attaches every existing channel to the session, in ascending id order; a
-  // channel whose id the session does not list is refused with ChannelNotFoundException and
-  // it and the later channels stay detached (the session stays open).
+  // replies joined, at most 257), and finds the channel ids. Opening also attaches every
+  // existing channel to the session, in ascending id order; a channel whose id the session
+  // does not list is refused with ChannelNotFoundException.
   //
+  // Whatever step fails, no session stays: a failure after the instrument session was made
+  // (draining, the module list, a refused channel, a channel's read-back) closes it and
+  // detaches every channel again, as closeSession does, before the exception passes on;
+  // `pending` is then not set.
+  void openSession(std::string address, std::string& pending);
   // Collects the pending errors as openSession does, then closes the session and detaches the
   // channels. When collecting fails, the failure is reported but the session is closed all the
   // same, so that a session whose instrument went away can always be left.
@@ -147,6 +149,9 @@ class ORLEM {
  private:
   // Collects the instrument's pending errors, at most 257 replies.
   void collectPendingErrors(std::string& pending);
+  // Deletes the command (closing its VISA sessions), forgets that the ids are loaded and
+  // detaches every channel. The ids themselves stay until the next load.
+  void endSession();
   bool isChannelId(int id) const;
 
   std::map<std::string, Pattern, std::less<>> patterns;

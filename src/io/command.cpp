@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/exception.h"
 #include "io/io_lock.h"
 #include "io/ready_wait.h"
+#include "io/real_text.h"
 #include "io/reply_format.h"
 #include "io/visa.h"
+#include "platform/visa_types.h"
 
 namespace tavro {
 namespace {
@@ -22,7 +25,18 @@ constexpr double kSelfTestSeconds = 600.0;
 constexpr char kInt[] = "%d%*t";
 constexpr char kTwoInts[] = "%d,%d%*t";
 constexpr char kThreeInts[] = "%d,%d,%d%*t";
-constexpr char kDouble[] = "%lg%*t";
+
+// A reply that holds a real number, read as text and parsed by the library (real_text.h), so
+// that the caller's locale cannot change it. A reply that holds none is an I/O fault of its
+// own: the formatted read itself succeeded.
+void scanReal(IIO& io, double* value) {
+  RealReply reply;
+  readReply(io, reply);
+  if (parseReal(reply.text, value)) return;
+  std::string text = reply.text;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  throw IOException("The reply \"" + text + "\" holds no real number.");
+}
 
 }  // namespace
 
@@ -195,24 +209,24 @@ void Command::getMeasureVoltageRange(int channel, int* range) {
 }
 
 void Command::setForceDelay(int channel, double seconds) {
-  exchange([&] { io->printf("QJWT %d,%d,%lg\n", channel, 0, seconds); });
+  exchange([&] { io->printf("QJWT %d,%d,%s\n", channel, 0, RealText(seconds).c_str()); });
 }
 
 void Command::getForceDelay(int channel, double* seconds) {
   exchange([&] {
     io->printf("QJWT? %d,%d\n", channel, 0);
-    io->scanf(kDouble, seconds);
+    scanReal(*io, seconds);
   });
 }
 
 void Command::setMeasureDelay(int channel, double seconds) {
-  exchange([&] { io->printf("QJWT %d,%d,%lg\n", channel, 1, seconds); });
+  exchange([&] { io->printf("QJWT %d,%d,%s\n", channel, 1, RealText(seconds).c_str()); });
 }
 
 void Command::getMeasureDelay(int channel, double* seconds) {
   exchange([&] {
     io->printf("QJWT? %d,%d\n", channel, 1);
-    io->scanf(kDouble, seconds);
+    scanReal(*io, seconds);
   });
 }
 
@@ -328,27 +342,27 @@ void Command::getMeasureData(int channel, int* count, double* values) {
 }
 
 void Command::forceVoltage(int channel, double volts) {
-  exchange([&] { io->printf("QJDV %d,%lg\n", channel, volts); });
+  exchange([&] { io->printf("QJDV %d,%s\n", channel, RealText(volts).c_str()); });
 }
 
 void Command::getForceVoltage(int channel, double* volts) {
   exchange([&] {
     io->printf("QJDV? %d\n", channel);
-    io->scanf(kDouble, volts);
+    scanReal(*io, volts);
   });
 }
 
 void Command::measureValue(int channel, double* value) {
   exchange([&] {
     io->printf("QJMS? %d,%d,%d\n", channel, 1, 1);
-    io->scanf(kDouble, value);
+    scanReal(*io, value);
   });
 }
 
 void Command::measureAveragedValue(int channel, int count, int interval, double* value) {
   exchange([&] {
     io->printf("QJMS? %d,%d,%d\n", channel, count, interval);
-    io->scanf(kDouble, value);
+    scanReal(*io, value);
   });
 }
 

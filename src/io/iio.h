@@ -7,9 +7,10 @@ namespace tavro {
 // The library's only byte and format channel to the instrument.
 //
 // Formats are those of VISA formatted I/O, in the forms every VISA library documents: "%d"
-// (int), "%lg" (double), "%*t" (the rest of the reply, read and dropped) and a text bounded by
-// the width of a scanset ("%1023[^\r]" stores at most 1023 characters and the zero byte; see
-// reply_format.h). printf, scanf and read first wait until the instrument is ready (status bit
+// (int), "%s" (a text, written), "%*t" (the rest of the reply, read and dropped) and a text
+// bounded by the width of a scanset ("%1023[^\r]" stores at most 1023 characters and the zero
+// byte; see reply_format.h). Real numbers never pass through VISA's formatting, whose decimal
+// point would follow the caller's locale: they travel as text (real_text.h). printf, scanf and read first wait until the instrument is ready (status bit
 // 0x10), at most getTimeout() seconds; every status-byte read drains the instrument's error
 // queue into a CommandException when bit 0x20 is set and the error check is on. Failures raise
 // IOException "<VISA function> returned <status>." or the timeout text.

@@ -19,8 +19,10 @@ namespace tavro {
 // A reply buffer starts as the empty text: "%[" stores nothing for an empty reply, where VISA
 // meets the end at once.
 //
-// Trailing text after a number (its line end, or anything the instrument adds) is dropped by a
-// "%*t" as well, without a buffer.
+// Trailing text after an integer (its line end, or anything the instrument adds) is dropped by a
+// "%*t" as well, without a buffer. A real number is not read by "%lg", whose decimal point
+// would follow the caller's locale: its reply is read as a text like the others and parsed by
+// the library.
 
 // A reply text in a buffer whose size is part of its type: at most Size - 1 characters and a
 // zero byte.
@@ -37,6 +39,11 @@ struct ErrorReply : ReplyText<1024> {
 // The module list ("UNT?") and the identity ("*IDN?").
 struct LongReply : ReplyText<4096> {
   static constexpr char kFormat[] = "%4095[^\r]%*t";
+};
+
+// A reply that holds a real number, which the library parses itself (real_text.h).
+struct RealReply : ReplyText<1024> {
+  static constexpr char kFormat[] = "%1023[^\r]%*t";
 };
 
 // Reads a reply text with its type's format; the text ends within the buffer.
@@ -58,5 +65,6 @@ constexpr std::size_t textFieldWidth(const char* format) {
 
 static_assert(textFieldWidth(ErrorReply::kFormat) + 1 == sizeof(ErrorReply::text));
 static_assert(textFieldWidth(LongReply::kFormat) + 1 == sizeof(LongReply::text));
+static_assert(textFieldWidth(RealReply::kFormat) + 1 == sizeof(RealReply::text));
 
 }  // namespace tavro

@@ -586,22 +586,21 @@ TEST_F(ChannelSettingTest, ChannelTheSessionDoesNotListIsRefusedAndNotCreated) {
   EXPECT_EQ(exportBinary().names(), std::vector<std::string>{});
 }
 
-TEST_F(ChannelSettingTest, OpenRefusesAChannelObjectTheInstrumentDoesNotListAndStaysOpen) {
+TEST_F(ChannelSettingTest, OpenRefusesAChannelObjectTheInstrumentDoesNotListAndClosesAgain) {
   int mode = 0;
   EXPECT_EQ(TAVRO_getOperationMode(101, &mode), TAVRO_ERROR_ILLEGAL_CONTEXT);
   EXPECT_EQ(TAVRO_getOperationMode(301, &mode), TAVRO_ERROR_ILLEGAL_CONTEXT);
   QueueWatch watch;
   EXPECT_EQ(TAVRO_openSession(kAddress), TAVRO_ERROR_CHANNEL_NOT_FOUND);
-  open = tavsim_openSessionCount() == 2;
-  ASSERT_TRUE(open) << "the session stays open";
+  EXPECT_EQ(tavsim_openSessionCount(), 0) << "no session stays open";
   EXPECT_EQ(watch.newErrors(),
             errorEntry(-9, std::string("TAVRO_openSession(\"") + kAddress + "\");",
                        "Channel 301 does not exist or is not a TAVRO channel."));
-  // The channel before it in id order has its command.
+  // The channel before it in id order was attached and read back, and is detached again.
   EXPECT_EQ(countSent(trace(), "QJSP? 101\n"), 1);
-  EXPECT_EQ(TAVRO_getOperationMode(101, &mode), 0);
-  EXPECT_EQ(mode, 2000);
-  EXPECT_EQ(closeSession(), 0);
+  EXPECT_EQ(TAVRO_getOperationMode(101, &mode), TAVRO_ERROR_ILLEGAL_CONTEXT);
+  EXPECT_EQ(mode, INT_MIN);
+  EXPECT_EQ(TAVRO_closeSession(), TAVRO_ERROR_ILLEGAL_CONTEXT);
 }
 
 TEST_F(ChannelSettingTest, FailedCommandLeavesNothingLockedAndTheCacheAsItWas) {

@@ -95,12 +95,14 @@ TEST_F(SequenceOperationsTest, ChannelIsCreatedBeforeThePatternIsLookedUpAndStay
   EXPECT_EQ(TAVRO_addSequence(999, "none", 1.0), TAVRO_ERROR_PATTERN_NOT_FOUND);
   EXPECT_EQ(watch.newErrors(), errorEntry(-10, "TAVRO_addSequence(999, \"none\", 1.0000000000);",
                                           "Pattern \"none\" is not found."));
-  // The instrument has no channel 999: the open refuses the channel object and stays open.
+  // The instrument has no channel 999: the open refuses the channel object and closes the
+  // session again.
   EXPECT_EQ(TAVRO_openSession(kAddress), TAVRO_ERROR_CHANNEL_NOT_FOUND);
   EXPECT_EQ(watch.newErrors(),
             errorEntry(-9, std::string("TAVRO_openSession(\"") + kAddress + "\");",
                        "Channel 999 does not exist or is not a TAVRO channel."));
-  EXPECT_EQ(closeSession(), 0);
+  EXPECT_EQ(tavsim_openSessionCount(), 0);
+  EXPECT_EQ(TAVRO_closeSession(), TAVRO_ERROR_ILLEGAL_CONTEXT);
 }
 
 TEST_F(SequenceOperationsTest, ChecksRunInOrderAndAFailureAppendsNothing) {

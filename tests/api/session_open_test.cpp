@@ -1,6 +1,8 @@
 // The ways a session open can go: the fallback alias, the "TerraBench:" front end, identity
-// refusals and VISA failures. After every failure no VISA session stays open.
+// refusals, VISA failures and failures after the identity. After every failure no VISA session
+// stays open.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,18 +189,49 @@ TEST_F(SessionOpenTest, ErrorQueuedBeforeTheOpenFailsTheIdentityExchange) {
   expectNothingOpen();
 }
 
-TEST_F(SessionOpenTest, FailureAfterTheIdentityLeavesTheSessionOpen) {
-  // The module list cannot be read: the session is open, but its ids are not known yet.
-  ASSERT_EQ(tavsim_replaceReply("UNT?", nullptr, 1), 0);
-  QueueWatch watch;
-  EXPECT_EQ(TAVRO_openSession(kAddress), TAVRO_ERROR_IO);
-  open = true;
-  EXPECT_EQ(watch.newErrors(), errorEntry(-5, "TAVRO_openSession(\"GPIB0::17::INSTR\");",
-                                          "viVScanf returned -1073807339."));
-  EXPECT_EQ(tavsim_openSessionCount(), 2);
-  tavsim_clearTrace();
-  EXPECT_EQ(channelIds(), (std::vector<int>{101, 102, 201, 202}));
-  EXPECT_EQ(countSent(trace(), "UNT?\n"), 1);
+// The caller is told that the open failed, so nothing of it may stay: not the VISA session, not
+// the command of a channel attached before the failing step. The next open then succeeds.
+TEST_F(SessionOpenTest, FailureAfterTheIdentityClosesTheSessionAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the pending errors cannot be read",
+       [] { ASSERT_EQ(tavsim_replaceReply("ERRX?", nullptr, 1), 0); }, -5,
+       "viVScanf returned -1073807339."},
+      {"the module list cannot be read",
+       [] { ASSERT_EQ(tavsim_replaceReply("UNT?", nullptr, 1), 0); }, -5,
+       "viVScanf returned -1073807339."},
+      {"a channel set up earlier is not on this mainframe",
+       [] {
+         int mode = 0;
+         ASSERT_EQ(TAVRO_getOperationMode(999, &mode), TAVRO_ERROR_ILLEGAL_CONTEXT);
+       },
+       -9, "Channel 999 does not exist or is not a TAVRO channel."},
+      {"a channel's read-back fails", [] { tavsim_armError("QJ", -100, "Command error", 1); }, -6,
+       "-100,\"Command error\"\n"},
+  };
+  for (const Case& c : cases) {
+    // Channel 101 is set up first, so that it is attached before the failing step.
+    int mode = 0;
+    ASSERT_EQ(TAVRO_getOperationMode(101, &mode), TAVRO_ERROR_ILLEGAL_CONTEXT);
+    c.arrange();
+    QueueWatch watch;
+    EXPECT_EQ(TAVRO_openSession(kAddress), c.code) << c.what;
+    EXPECT_EQ(watch.newErrors(),
+              errorEntry(c.code, "TAVRO_openSession(\"GPIB0::17::INSTR\");", c.message))
+        << c.what;
+    expectNothingOpen();
+    EXPECT_EQ(TAVRO_getOperationMode(101, &mode), TAVRO_ERROR_ILLEGAL_CONTEXT) << c.what;
+
+    tavsim_clearFaults();
+    TAVRO_clear();
+    EXPECT_EQ(openSession(), 0) << c.what;
+    EXPECT_EQ(closeSession(), 0) << c.what;
+  }
 }
 
 // An instrument that went away (every lock failing) must not trap the caller in a session it

@@ -12,6 +12,7 @@
 
 #include "core/exception.h"
 #include "fake_io.h"
+#include "support/message_of.h"
 
 namespace tavro {
 namespace {
@@ -120,8 +121,8 @@ TEST(CommandTest, EveryQueryReadsItsReplyAndDropsTheRest) {
        "%d,%d,%d%*t",
        {"1", "2", "5"},
        5},
-      {real(&Command::getForceDelay, 101), "QJWT? 101,0\n", "%lg%*t", {"1.25e-09"}, 1.25e-9},
-      {real(&Command::getMeasureDelay, 101), "QJWT? 101,1\n", "%lg%*t", {"5e-08"}, 5e-8},
+      {real(&Command::getForceDelay, 101), "QJWT? 101,0\n", "%1023[^\r]%*t", {"1.25e-09"}, 1.25e-9},
+      {real(&Command::getMeasureDelay, 101), "QJWT? 101,1\n", "%1023[^\r]%*t", {"5e-08"}, 5e-8},
       {integer(&Command::isMeasureEnabled, 202), "QJMDC? 202\n", "%d%*t", {"1"}, 1},
       {integer(&Command::getChannelStatus, 202), "QJST? 202\n", "%d%*t", {"3"}, 3},
       {[](Command& c) {
@@ -133,15 +134,15 @@ TEST(CommandTest, EveryQueryReadsItsReplyAndDropsTheRest) {
        "%d%*t",
        {"6"},
        6},
-      {real(&Command::getForceVoltage, 101), "QJDV? 101\n", "%lg%*t", {"-2.5"}, -2.5},
-      {real(&Command::measureValue, 101), "QJMS? 101,1,1\n", "%lg%*t", {"0.75"}, 0.75},
+      {real(&Command::getForceVoltage, 101), "QJDV? 101\n", "%1023[^\r]%*t", {"-2.5"}, -2.5},
+      {real(&Command::measureValue, 101), "QJMS? 101,1,1\n", "%1023[^\r]%*t", {"0.75"}, 0.75},
       {[](Command& c) {
          double value = 0;
          c.measureAveragedValue(102, 100, 65535, &value);
          return value;
        },
        "QJMS? 102,100,65535\n",
-       "%lg%*t",
+       "%1023[^\r]%*t",
        {"1.5"},
        1.5},
       {[](Command& c) {
@@ -169,6 +170,27 @@ TEST(CommandTest, EveryQueryReadsItsReplyAndDropsTheRest) {
     f.io->fields.assign(c.fields.begin(), c.fields.end());
     EXPECT_EQ(c.run(*f.command), c.expected) << c.line;
     EXPECT_EQ(f.io->calls, exchange(c.line, c.format)) << c.line;
+  }
+}
+
+// The reply of a real number is read as text and parsed by the library; one that holds no number
+// fails as "%lg" fails on it, and the value is left alone.
+TEST(CommandTest, RealReplyWithoutANumberIsAnIOFaultThatShowsTheReply) {
+  const struct {
+    const char* reply;
+    const char* shown;
+  } cases[] = {{"abc\n", "abc"}, {"", ""}, {",5\n", ",5"}, {"1e999\n", "1e999"}};
+  for (const auto& [reply, shown] : cases) {
+    Fixture f;
+    f.io->fields.push_back(reply);
+    double seconds = -1.0;
+    EXPECT_EQ(messageOf<IOException>([&] { f.command->getForceDelay(101, &seconds); }),
+              std::string("The reply \"") + shown + "\" holds no real number.")
+        << reply;
+    EXPECT_EQ(seconds, -1.0) << reply;
+    EXPECT_EQ(f.io->calls, (std::vector<std::string>{"lock", "printf QJWT? 101,0\n",
+                                                     "scanf %1023[^\r]%*t", "unlock"}))
+        << reply;
   }
 }
 

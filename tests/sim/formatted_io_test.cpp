@@ -1,8 +1,10 @@
 // viVPrintf and viVScanf: the directives the library uses, the bounded "%[" forms, the "%t"
-// forms refused, and what happens to a reply that a format leaves unread.
+// forms refused, real numbers under the caller's locale, and what happens to a reply that a
+// format leaves unread.
 #include <cstring>
 
 #include "sim_fixture.h"
+#include "support/comma_locale.h"
 
 namespace tavsim_test {
 namespace {
@@ -44,11 +46,51 @@ TEST_F(FormattedIoTest, PrintfFormatsIntegersAndDoublesAsC) {
   }
   ASSERT_EQ(print(vi_, "%d;%d%%", -2147483647 - 1, 0), VI_SUCCESS);
   EXPECT_EQ(lastText(), "-2147483648;0%");
+  ASSERT_EQ(print(vi_, "QJWT %d,%d,%s\n", 101, 1, "-5e-08"), VI_SUCCESS);
+  EXPECT_EQ(lastText(), "QJWT 101,1,-5e-08\n");
+}
+
+// A vendor VISA formats and reads real numbers through its C runtime, whose decimal point
+// follows LC_NUMERIC; so does the simulator. Texts and integers pass unchanged.
+TEST_F(FormattedIoTest, RealNumbersTakeTheDecimalPointOfTheCallersLocale) {
+  CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.describe();
+  ASSERT_EQ(print(vi_, "QJDV %d,%lg\n", 101, -0.5), VI_SUCCESS);
+  EXPECT_EQ(lastText(), "QJDV 101,-0,5\n");
+  ASSERT_EQ(print(vi_, "QJWT %d,%d,%lg\n", 101, 0, 1.25e-9), VI_SUCCESS);
+  EXPECT_EQ(lastText(), "QJWT 101,0,1,25e-09\n");
+  ASSERT_EQ(print(vi_, "QJDV %d,%s\n", 101, "-0.5"), VI_SUCCESS);
+  EXPECT_EQ(lastText(), "QJDV 101,-0.5\n");
+
+  struct Case {
+    const char* reply;
+    double value;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"0,5\n", 0.5, "\n"},
+      {" -1,25e-09\n", -1.25e-9, "\n"},
+      // The point of the C locale ends the number, as strtod ends it there.
+      {"0.5\n", 0.0, ".5\n"},
+      {"7\n", 7.0, "\n"},
+  };
+  for (const Case& c : cases) {
+    pend(c.reply);
+    double value = -1;
+    char rest[16] = "";
+    EXPECT_EQ(scan(vi_, "%lg%t", &value, rest), VI_SUCCESS) << c.reply;
+    EXPECT_EQ(value, c.value) << c.reply;
+    EXPECT_STREQ(rest, c.rest) << c.reply;
+  }
+  pend(".5\n");
+  double value = -1;
+  EXPECT_EQ(scan(vi_, "%lg", &value), VI_ERROR_IO);
+  EXPECT_EQ(value, -1);
 }
 
 TEST_F(FormattedIoTest, PrintfRefusesOtherDirectivesAndSendsNothing) {
   // Had any of them sent its text, "BAD" would be a command line, and an undefined header.
-  for (const char* format : {"BAD%s\n", "BAD%f\n", "BAD%x\n", "BAD%ld\n", "BAD%5d\n", "BAD%"}) {
+  for (const char* format : {"BAD%c\n", "BAD%f\n", "BAD%x\n", "BAD%ld\n", "BAD%5d\n", "BAD%"}) {
     EXPECT_EQ(print(vi_, format, 1), VI_ERROR_NSUP_FMT) << format;
     EXPECT_EQ(lastText(), format);
   }

@@ -1,6 +1,8 @@
 // The mainframe's command language: identity, modules, error queue, the channel settings and
 // the commands that are only accepted.
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include "sim_fixture.h"
 
@@ -204,6 +206,39 @@ TEST_F(MainframeTest, PresetSettingsAreWhatTheQueriesAnswer) {
   EXPECT_EQ(query("QJVR? 101\n"), "7\n");
   EXPECT_EQ(tavsim_setChannelSetting(301, TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, 1), -1);
   EXPECT_EQ(tavsim_setChannelSetting(101, TAVSIM_SETTING_COUNT, 1), -1);
+}
+
+// A preset that its query cannot answer (an int reply of NaN or of 1e10) is refused and leaves
+// the setting as it was; the ends of the int range and any finite real are answered.
+TEST_F(MainframeTest, PresetsThatTheQueryCannotAnswerAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    TavsimSetting setting;
+    const char* query;
+    double value;
+    const char* answer;  // nullptr: refused, the query answers as before
+  };
+  const Case cases[] = {
+      {TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, "QJVR? 101\n", 2147483647, "2147483647\n"},
+      {TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, "QJVR? 101\n", -2147483648.0, "-2147483648\n"},
+      {TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, "QJVR? 101\n", 2147483648.0, nullptr},
+      {TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, "QJVR? 101\n", -2147483649.0, nullptr},
+      {TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, "QJVR? 101\n", 1e300, nullptr},
+      {TAVSIM_SETTING_FORCE_VOLTAGE_RANGE, "QJVR? 101\n", nan, nullptr},
+      {TAVSIM_SETTING_TRIGGER_OUT_MODE, "QJTGP? 101\n", -inf, nullptr},
+      {TAVSIM_SETTING_MEASURE_MODE, "QJRXI? 101\n", inf, nullptr},
+      {TAVSIM_SETTING_DC_VOLTAGE, "QJDV? 101\n", 1e10, "1e+10\n"},
+      {TAVSIM_SETTING_DC_VOLTAGE, "QJDV? 101\n", nan, nullptr},
+      {TAVSIM_SETTING_FORCE_DELAY, "QJWT? 101,0\n", inf, nullptr},
+      {TAVSIM_SETTING_MEASURE_DELAY, "QJWT? 101,1\n", -inf, nullptr},
+      {TAVSIM_SETTING_DC_OUTPUT, "QJMS? 101,1,1\n", nan, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string before = query(c.query);
+    EXPECT_EQ(tavsim_setChannelSetting(101, c.setting, c.value), c.answer ? 0 : -1) << c.value;
+    EXPECT_EQ(query(c.query), c.answer ? std::string(c.answer) : before) << c.value;
+  }
 }
 
 TEST_F(MainframeTest, RunCommandsAreAccepted) {
