@@ -62,8 +62,13 @@ extern "C" {
 #endif
 #endif
 
-/* The OLE Automation array of the list variants; the same type as the Windows SDK's. */
+/* The OLE Automation array of the list variants; the same type as the Windows SDK's. C before
+ * C11 allows one typedef of a name, so it is declared here only when tavro_oleaut.h (or, on
+ * Windows, <oleauto.h>) has not declared it already. */
+#if !defined(TAVRO_SAFEARRAY_DECLARED) && !(defined(_WIN32) && defined(__oaidl_h__))
+#define TAVRO_SAFEARRAY_DECLARED
 typedef struct tagSAFEARRAY SAFEARRAY;
+#endif
 
 /* ---- Error codes ---- */
 

@@ -10,6 +10,8 @@
 #   sanitize   build with AddressSanitizer and UndefinedBehaviorSanitizer, ctest
 #   windows    MinGW cross-build, the DLL export check (stage "windows-exports"), then ctest
 #              under Wine in a fresh, temporary prefix (stage "windows")
+#   install    the native and the Windows build installed into fresh temporary prefixes, and
+#              programs built and run against each prefix alone (scripts/check-install.sh)
 #   bench      every build/native/bin/*bench* program, briefly, to show that it runs
 #   fuzz       clang build of the setup import's libFuzzer target, run for a bounded time over
 #              the seed corpus in tests/fuzz/corpus; a crash or sanitizer finding fails it
@@ -34,7 +36,7 @@ test_timeout=${TAVRO_TEST_TIMEOUT:-600}
 fuzz_seconds=${TAVRO_FUZZ_SECONDS:-60}
 export TAVRO_WINE_TIMEOUT=$test_timeout
 
-all_stages=(native sanitize windows bench fuzz)
+all_stages=(native sanitize windows install bench fuzz)
 if [ "$#" -gt 0 ]; then
   stages=("$@")
 else
@@ -200,11 +202,13 @@ stage_sanitize() {
     build_and_test sanitize "$dir" -DTAVRO_SANITIZE=ON -DTAVRO_BUILD_BENCH=OFF
 }
 
-# Runs ctest of the Windows build under Wine in a prefix of its own, which is removed, and
-# its wineserver stopped, however the run ends. A subshell, so that its traps and the Wine
+# in_wine_prefix <folder> <command...>: runs the command with WINEPREFIX naming a fresh prefix
+# of its own, which is removed, and its wineserver stopped, however the run ends; the prefix's
+# setup log goes to <folder>/wineboot.log. A subshell, so that its traps and the Wine
 # environment stay inside.
-wine_ctest() (
+in_wine_prefix() (
   dir=$1
+  shift
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavro-wine.XXXXXX") || exit 1
   export WINEPREFIX=$prefix
   export WINEDEBUG=-all
@@ -234,17 +238,31 @@ wine_ctest() (
     echo "could not turn off Wine's crash dialog (see $dir/wineboot.log)"
     exit 1
   fi
-  run_ctest "$dir"
-  status=$?
-  echo "$ctest_line" > "$dir/ctest_line.txt"
-  exit "$status"
+  "$@"
 )
 
+# ctest of a build whose closing line is kept in <folder>/ctest_line.txt, for a caller that
+# runs it in a subshell.
+ctest_line_to_file() {
+  local status
+  run_ctest "$1"
+  status=$?
+  echo "$ctest_line" > "$1/ctest_line.txt"
+  return "$status"
+}
+
+# Runs ctest of the Windows build under Wine in a prefix of its own.
+wine_ctest() {
+  in_wine_prefix "$1" ctest_line_to_file "$1"
+}
+
+windows_dir=$build_root/windows
+windows_options=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTAVRO_BUILD_BENCH=OFF)
+
 stage_windows() {
-  local dir=$build_root/windows
+  local dir=$windows_dir
   banner "windows: build"
-  if ! build "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DTAVRO_BUILD_BENCH=OFF; then
+  if ! build "$dir" "${windows_options[@]}"; then
     record windows-exports FAILED "the Windows build failed (see $dir/build.log)"
     record windows FAILED "the Windows build failed (see $dir/build.log)"
     return 1
@@ -352,6 +370,51 @@ stage_fuzz() {
   fi
 }
 
+# ---- the installed copy ----------------------------------------------------------------------
+
+# The tests of the build trees cannot see what only an installed copy gets wrong (a run path, a
+# package file, a header left out), so this stage installs each build into a fresh prefix and
+# builds and runs programs against that prefix alone (scripts/check-install.sh). It reuses the
+# native and Windows builds of their stages, and builds them when those did not run.
+install_dir=$build_root/install
+command -v pkg-config >/dev/null 2>&1 || packages+=(pkgconf)
+command -v python3 >/dev/null 2>&1 || packages+=(python3)
+commands+=(pkg-config python3)
+
+# check_installed <record name> <native|windows> <build folder> [runner...]: the check of one
+# installed build, run through the runner (nothing, or in_wine_prefix <folder>).
+check_installed() {
+  local name=$1 mode=$2 dir=$3 checks
+  shift 3
+  mkdir -p "$install_dir" || return 1
+  "$@" bash "$root/scripts/check-install.sh" "$mode" "$dir" "$install_dir/$mode" 2>&1 |
+    tee "$install_dir/$mode.log"
+  local status=$?
+  checks=$(awk '/^ok / { printf "%s%s", sep, $2; sep = ", " }' "$install_dir/$mode.log")
+  if [ "$status" -eq 0 ]; then
+    record "$name" passed "against a fresh prefix alone: $checks"
+  else
+    record "$name" FAILED "see $install_dir/$mode.log"
+  fi
+}
+
+stage_install() {
+  banner "install: native build"
+  if ! build "$native_dir" "${native_options[@]}"; then
+    record install FAILED "the native build failed (see $native_dir/build.log)"
+  else
+    banner "install: the installed native build"
+    check_installed install native "$native_dir"
+  fi
+  banner "install: Windows build"
+  if ! build "$windows_dir" "${windows_options[@]}"; then
+    record install-windows FAILED "the Windows build failed (see $windows_dir/build.log)"
+  else
+    banner "install: the installed Windows build under Wine"
+    check_installed install-windows windows "$windows_dir" in_wine_prefix "$install_dir"
+  fi
+}
+
 # ---- main ------------------------------------------------------------------------------------
 
 started=$(date +%s)
@@ -363,6 +426,7 @@ check_commands
 selected native && stage_native
 selected sanitize && stage_sanitize
 selected windows && stage_windows
+selected install && stage_install
 selected bench && stage_bench
 selected fuzz && stage_fuzz
 
