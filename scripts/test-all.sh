@@ -269,15 +269,15 @@ stage_windows() {
   fi
 
   banner "windows-exports: check of tavro.dll against the export table"
-  local objdump planned
+  local objdump verdict
   objdump=$(awk -F= '/^CMAKE_OBJDUMP:/ { print $2 }' "$dir/CMakeCache.txt")
   [ -n "$objdump" ] || objdump=x86_64-w64-mingw32-objdump
   CMAKE=cmake TAVRO_CHECK_DIR=$dir/export-check bash "$root/scripts/check-exports.sh" "$dir/bin/tavro.dll" "$objdump" \
     "$root/src/api/export_table.inc" 2>&1 | tee "$dir/export_check.log"
   local status=$?
-  planned=$(awk '/^planned, not yet built:/ { line = $0 } END { print line }' "$dir/export_check.log")
+  verdict=$(sed -n 's/^export check passed: //p' "$dir/export_check.log" | tail -n 1)
   if [ "$status" -eq 0 ]; then
-    record windows-exports passed "$planned"
+    record windows-exports passed "$verdict"
   else
     record windows-exports FAILED "see $dir/export_check.log"
   fi
