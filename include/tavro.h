@@ -23,8 +23,9 @@
  *    warning, and nothing runs.
  *  - The queues keep every entry until TAVRO_clear (or TAVRO_importAscii, which clears
  *    first): TAVRO_getError moves on to the next entry but removes none. A long program at
- *    a high warning level (level 3 warns of every rounded argument) grows them without end;
- *    clear them, or keep the warning level low.
+ *    a high warning level (level 3 warns of every rounded argument) grows them without end:
+ *    keep the warning level low there, since TAVRO_clear also removes every pattern and
+ *    channel setup.
  *  - A null pointer is refused with an error code (TAVRO_ERROR_ILLEGAL_STRING for a text,
  *    TAVRO_ERROR_GENERAL otherwise), never dereferenced. Single outputs (int, double and
  *    text outputs, and *size) are preset before the work (int -2147483648, double
@@ -91,9 +92,9 @@ typedef struct tagSAFEARRAY SAFEARRAY;
 
 #define TAVRO_OK 0
 #define TAVRO_ERROR_ILLEGAL_PARAMETER (-1)       /* an argument out of its range */
-#define TAVRO_ERROR_ILLEGAL_STRING (-2)          /* a null text or text buffer, an empty file
-                                                  * name of a text file or the log file; an
-                                                  * empty pattern or event name is valid */
+#define TAVRO_ERROR_ILLEGAL_STRING (-2)          /* a null text or text buffer; an empty name
+                                                  * of a text file or of the log file (an
+                                                  * empty pattern or event name is valid) */
 #define TAVRO_ERROR_ILLEGAL_CONTEXT (-3)         /* not possible in the current state */
 #define TAVRO_ERROR_IO (-5)                      /* VISA or instrument I/O failed */
 #define TAVRO_ERROR_COMMAND (-6)                 /* the instrument reported an error */

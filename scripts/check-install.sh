@@ -58,7 +58,8 @@ step() {
 install_options=()
 [ "$mode" = native ] || install_options=(--strip)
 echo "Installing $build into $prefix ${install_options[*]}"
-if ! cmake --install "$build" --prefix "$prefix" "${install_options[@]}" > "$work/install.log" 2>&1; then
+if ! cmake --install "$build" --prefix "$prefix" "${install_options[@]}" \
+    > "$work/install.log" 2>&1; then
   cat "$work/install.log"
   echo "install check failed: cmake --install failed"
   exit 1

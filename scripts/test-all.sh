@@ -16,7 +16,8 @@
 #   fuzz       clang build of the setup import's libFuzzer target, run for a bounded time over
 #              the seed corpus in tests/fuzz/corpus; a crash or sanitizer finding fails it
 #
-# Name stages to run only those (bench builds the native tree if "native" is not named).
+# Name stages to run only those (bench builds the native tree if "native" is not named, install
+# the native and Windows trees).
 # Every stage runs even after one fails; the summary gives one line per stage and ends with
 # "N passed, N failed". The exit code is non-zero when a stage failed.
 #
@@ -257,7 +258,8 @@ wine_ctest() {
 }
 
 windows_dir=$build_root/windows
-windows_options=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTAVRO_BUILD_BENCH=OFF)
+windows_options=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+  -DTAVRO_BUILD_BENCH=OFF)
 
 stage_windows() {
   local dir=$windows_dir
