@@ -7,6 +7,18 @@
 # are not installed.
 include(CMakePackageConfigHelpers)
 
+# A program finds libtavro through its own run path or the loader's folders; the installed
+# libraries then find each other in their own folder, whatever prefix they were installed to,
+# so that nothing needs LD_LIBRARY_PATH (Debian's linker drops a program's indirect
+# dependencies, so the program itself cannot name libtavrooleaut for libtavro).
+if(NOT WIN32)
+  set(tavro_installed_libraries tavro tavro_oleaut)
+  if(TARGET tavrosim)
+    list(APPEND tavro_installed_libraries tavrosim)
+  endif()
+  set_target_properties(${tavro_installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
 set(TAVRO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/tavro)
 
 install(TARGETS tavro tavro_oleaut EXPORT tavroTargets

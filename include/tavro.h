@@ -17,6 +17,15 @@
  *    the texts with TAVRO_getError, TAVRO_getErrorSummary and TAVRO_getWarningSummary. A
  *    warning at or below the level of TAVRO_treatWarningsAsErrors fails the call with
  *    TAVRO_ERROR_GENERAL instead, after the work done up to that warning.
+ *  - Otherwise a warning never reaches the return code: a call that warns returns 0, and
+ *    only the warning's text (on standard error, in TAVRO_getWarningSummary) tells. For
+ *    example, TAVRO_execute with no channel in the FastIV or PG mode returns 0 with a level-2
+ *    warning, and nothing runs.
+ *  - The queues keep every entry until TAVRO_clear (or TAVRO_importAscii, which clears
+ *    first): TAVRO_getError moves on to the next entry but removes none. A long program at
+ *    a high warning level (level 3 warns of every rounded argument) grows them without end:
+ *    keep the warning level low there, since TAVRO_clear also removes every pattern and
+ *    channel setup.
  *  - A null pointer is refused with an error code (TAVRO_ERROR_ILLEGAL_STRING for a text,
  *    TAVRO_ERROR_GENERAL otherwise), never dereferenced. Single outputs (int, double and
  *    text outputs, and *size) are preset before the work (int -2147483648, double
@@ -29,13 +38,22 @@
  *    first byte is set to 0 all the same). Arrays with an in/out size: *size is the capacity
  *    of each array on entry (at least 1) and the number of elements written to each on
  *    return; a warning tells when fewer were there than asked for.
+ *  - After a failure *size holds -2147483648 (the preset), or the caller's value when the
+ *    call failed before its preset: the array queries look up their pattern or channel and
+ *    check *size first, so a missing pattern or channel, or a *size below 1, leaves it as
+ *    the caller set it. A loop that calls again after a failure (TAVRO_getMeasureValues
+ *    while it returns -14, say) must set *size to the capacity again before every call.
  *  - Enumerated interface values carry a base, given by the constants below: warning level
  *    1000, operation mode 2000, force voltage range 3000, measure mode 4000, measure voltage
  *    range 5000, measure current range 6000, measure enabled 7000, trigger-out mode 8000,
  *    polarity 8100, merge axis 9000, status 10000, measure-event completion 11000, raw data
  *    12000.
  *  - Times and delays are in seconds, voltages in volts. Times lie on a 10 ns grid, delays
- *    on a 625 ps grid; an argument that has to be rounded raises a level-3 warning.
+ *    on a 625 ps grid; an argument that has to be rounded raises a level-3 warning. A time
+ *    returned is a whole number of nanoseconds divided by 1e9, so it is not always exact in
+ *    binary: the interpolation queries, which cut their time to whole nanoseconds toward
+ *    zero, may read a returned time stamp as the nanosecond before (3e-8 s as 29 ns). Add
+ *    half a nanosecond (0.5e-9) to ask at the stamp itself.
  *  - Channel ids are slot * 100 + 1 and slot * 100 + 2.
  *  - Call from one thread at a time; the library takes no locks and starts no threads.
  *  - The library owns nothing the caller passes: it reads and writes the caller's buffers
@@ -62,14 +80,21 @@ extern "C" {
 #endif
 #endif
 
-/* The OLE Automation array of the list variants; the same type as the Windows SDK's. */
+/* The OLE Automation array of the list variants; the same type as the Windows SDK's. C before
+ * C11 allows one typedef of a name, so it is declared here only when tavro_oleaut.h (or, on
+ * Windows, <oleauto.h>) has not declared it already. */
+#if !defined(TAVRO_SAFEARRAY_DECLARED) && !(defined(_WIN32) && defined(__oaidl_h__))
+#define TAVRO_SAFEARRAY_DECLARED
 typedef struct tagSAFEARRAY SAFEARRAY;
+#endif
 
 /* ---- Error codes ---- */
 
 #define TAVRO_OK 0
 #define TAVRO_ERROR_ILLEGAL_PARAMETER (-1)       /* an argument out of its range */
-#define TAVRO_ERROR_ILLEGAL_STRING (-2)          /* a null text or text buffer, an empty name */
+#define TAVRO_ERROR_ILLEGAL_STRING (-2)          /* a null text or text buffer; an empty name
+                                                  * of a text file or of the log file (an
+                                                  * empty pattern or event name is valid) */
 #define TAVRO_ERROR_ILLEGAL_CONTEXT (-3)         /* not possible in the current state */
 #define TAVRO_ERROR_IO (-5)                      /* VISA or instrument I/O failed */
 #define TAVRO_ERROR_COMMAND (-6)                 /* the instrument reported an error */
@@ -175,7 +200,9 @@ TAVRO_API int TAVRO_closeSession(void);
 TAVRO_API int Vk_closesession(void);
 
 /* Sets how long, in seconds (at least 1.0), the library waits for the instrument to become
- * ready. -1 below 1.0, -3 without a session. */
+ * ready before each exchange. Infinity (HUGE_VAL) is accepted and makes that wait endless;
+ * each read and write stays bounded by VISA's own timeout of 30 s. -1 below 1.0 or not a
+ * number, -3 without a session. */
 TAVRO_API int TAVRO_setTimeout(double timeout);
 TAVRO_API int Vk_settimeout(double timeout);
 
@@ -363,7 +390,16 @@ TAVRO_API int Vk_createostpt(const char* patternName, const char* pattern1, doub
 
 /* Places a measurement event at time (s): measurementPoints windows measurementInterval (s)
  * apart, each averaged over averagingTime (s), rawData TAVRO_RAW_DATA_*. Events of the same
- * kind that it overlaps are removed, with a level-1 warning. */
+ * kind that it overlaps are removed, with a level-1 warning.
+ * What the event delivers, for point k (from 0) starting at time + k * measurementInterval:
+ *  - averagingTime 0: one value, the single sample at the point's start, stamped there
+ *    (rawData makes no difference);
+ *  - averagingTime above 0: one value, the average over the window of averagingTime from
+ *    the point's start, stamped in the window's middle (start + averagingTime / 2);
+ *  - averagingTime above 0 with TAVRO_RAW_DATA_ENABLED: the window's averagingTime / 5 ns
+ *    samples, stamped 5 ns apart from the point's start.
+ * So an event delivers measurementPoints values, or measurementPoints * averagingTime / 5 ns
+ * with raw data and averaging. */
 TAVRO_API int TAVRO_setMeasureEvent(const char* patternName, const char* eventName, double time,
                                     int measurementPoints, double measurementInterval,
                                     double averagingTime, int rawData);
@@ -441,7 +477,8 @@ TAVRO_API int TAVRO_getForceValue(int channelId, double index, double* forceTime
                                   double* forceValue);
 TAVRO_API int Vk_getfoval(int channelId, double index, double* forceTime, double* forceValue);
 
-/* The forced voltage (V) at time (s, cut to whole nanoseconds). */
+/* The forced voltage (V) at time (s, cut to whole nanoseconds toward zero: add 0.5e-9 to a
+ * time stamp of this library to read the voltage at the stamp itself). */
 TAVRO_API int TAVRO_getInterpolatedForceValue(int channelId, double time, double* forceValue);
 TAVRO_API int Vk_getidfoval(int channelId, double time, double* forceValue);
 
@@ -461,13 +498,15 @@ TAVRO_API int Vk_getmeevtsz(int channelId, int* size);
 /* The occurrences from offset on (in/out size): for each, its pattern and event names
  * (copied whole into the buffers that element k points to), cycle (earlier sequences with the
  * same pattern), loop, count (earlier events of that name), and the offset and number of its
- * values in the measured data. Short form and SAFEARRAY form: last group. */
+ * values in the measured data. The call has no length for the name buffers: each must hold
+ * the longest pattern or event name in use and its zero byte (the names are the caller's own,
+ * so it knows the longest). The list variants (last group) need no such care. */
 TAVRO_API int TAVRO_getMeasureEvents(int channelId, int offset, int* size, char** patternNames,
                                      char** eventNames, int* cycles, double* loops, int* counts,
                                      int* offsets, int* sizes);
 
 /* Occurrence index, as one element of TAVRO_getMeasureEvents; the name buffers must hold the
- * longest name and its zero byte. */
+ * longest pattern or event name in use and its zero byte, as there. */
 TAVRO_API int TAVRO_getMeasureEvent(int channelId, int index, char* patternName, char* eventName,
                                     int* cycle, double* loop, int* count, int* offset, int* size);
 TAVRO_API int Vk_getmeevt(int channelId, int index, char* patternName, char* eventName,
@@ -501,8 +540,9 @@ TAVRO_API int Vk_update(void);
 TAVRO_API int TAVRO_updateChannel(int channelId);
 TAVRO_API int Vk_updatech(int channelId);
 
-/* Downloads what changed and starts the run of every channel in the FastIV or PG mode. -3
- * without a session. */
+/* Downloads what changed and starts the run of every channel in the FastIV or PG mode. With
+ * no such channel it returns 0 all the same, with the level-2 warning "At least, one channel
+ * must be in the FastIV mode or PG mode.". -3 without a session. */
 TAVRO_API int TAVRO_execute(void);
 TAVRO_API int Vk_execute(void);
 
@@ -520,8 +560,10 @@ TAVRO_API int TAVRO_getChannelStatus(int channelId, int* status, double* elapsed
                                      double* totalTime);
 TAVRO_API int Vk_getchstatus(int channelId, int* status, double* elapsedTime, double* totalTime);
 
-/* Polls the status without pause until TAVRO_STATUS_COMPLETED. -3 when the run is aborted,
- * out of date or idle. */
+/* Polls the status without pause until TAVRO_STATUS_COMPLETED. It has no time limit of its
+ * own: a run that does not end keeps it waiting; only each exchange with the instrument is
+ * bounded (TAVRO_setTimeout). -3 when the run is aborted, out of date or idle (no channel in
+ * the FastIV or PG mode). */
 TAVRO_API int TAVRO_waitUntilCompleted(void);
 TAVRO_API int Vk_waituntilcd(void);
 
@@ -581,16 +623,28 @@ TAVRO_API int Vk_dcmeasureave(int channelId, int count, int interval, double* va
 /* The text files get ".csv" appended unless the name ends in it. -2 for an empty name, -7 for
  * a name ending in a path separator or a file that cannot be opened. */
 
-/* Writes the whole setup (patterns, events, channels with their sequences) as text. */
+/* Writes the setup as text: every pattern with its vectors and events, and every channel's
+ * sequences. The channel settings (operation mode, ranges, delays, measure enable,
+ * trigger-out) are not written: a setup imported on a fresh mainframe needs them set again. */
 TAVRO_API int TAVRO_exportAscii(const char* fileName);
 TAVRO_API int Vk_exportascii(const char* fileName);
 
-/* Replaces the setup with the one read from a file written by TAVRO_exportAscii; rows that
- * are refused are recorded as errors and skipped. */
+/* Replaces the setup with the one read from a file written by TAVRO_exportAscii. It starts
+ * with what TAVRO_clear does: every pattern and channel setup goes, both warning levels are
+ * reset to their defaults and the error and warning queues are emptied. Rows that are
+ * refused are then recorded as errors and skipped; a file whose layout cannot be read leaves
+ * the setup empty and returns -7. */
 TAVRO_API int TAVRO_importAscii(const char* fileName);
 TAVRO_API int Vk_importascii(const char* fileName);
 
-/* Writes every channel's expanded waveform and measurement points as text. */
+/* Writes every channel's expanded waveform and measurement points as text. A channel with
+ * more than 500000 force points or more than 500000 measurement values is refused with -7
+ * "There are too many data to output." (the channels before it are written). The file
+ * "TAVRO_exportAscii2" in the library's fixed folder, C:\ on Windows (C:\TAVRO_exportAscii2)
+ * and /tmp on Linux (/tmp/TAVRO_exportAscii2), replaces that limit when it exists: it holds
+ * the limit as a whole number in decimal (white space and a sign may come first; a file
+ * without a number leaves 500000). It is read only when it is a file and not a link (on
+ * Linux also only when it is a regular file owned by the program's user). */
 TAVRO_API int TAVRO_exportAscii2(const char* fileName);
 TAVRO_API int Vk_exportascii2(const char* fileName);
 
@@ -608,8 +662,8 @@ TAVRO_API int Vk_exportbinary(const char* fileName);
 TAVRO_API int TAVRO_addSequences2(int channelId, SAFEARRAY** patternNames,
                                   const double* loopCounts, int size);
 
-/* Names returned into SAFEARRAYs of BSTR: element k is replaced by the k-th name returned;
- * pass elements at least as long as the names to come (padded with blanks, say). */
+/* Names returned into SAFEARRAYs of BSTR: element k is replaced by a new BSTR of the k-th
+ * name returned, whole, whatever the element held before (the replaced BSTR is freed). */
 TAVRO_API int TAVRO_getMeasureEvents2(int channelId, int offset, int* size,
                                       SAFEARRAY** patternNames, SAFEARRAY** eventNames,
                                       int* cycles, double* loops, int* counts, int* offsets,
@@ -620,8 +674,8 @@ TAVRO_API int TAVRO_getMeasureEvents2(int channelId, int offset, int* size,
 TAVRO_API int Vk_addsequences(int channelId, char* patternNames, const double* loopCounts,
                               int size, int nameLength);
 
-/* As Vk_addsequences; each returned name (with its zero byte) must fit nameLength bytes, and
- * its length is written before it. */
+/* As Vk_addsequences; each returned name goes into its record cut to nameLength - 1
+ * characters and zero-ended, and its length is written before it. */
 TAVRO_API int Vk_getmeevts(int channelId, int offset, int* size, char* patternNames,
                            char* eventNames, int* cycles, double* loops, int* counts, int* offsets,
                            int* sizes, int nameLength);

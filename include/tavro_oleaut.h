@@ -74,14 +74,19 @@ typedef struct tagSAFEARRAYBOUND {
   LONG lLbound;
 } SAFEARRAYBOUND;
 
-typedef struct tagSAFEARRAY {
+struct tagSAFEARRAY {
   USHORT cDims;
   USHORT fFeatures;
   ULONG cbElements;
   ULONG cLocks;
   void* pvData;
   SAFEARRAYBOUND rgsabound[1];
-} SAFEARRAY;
+};
+/* tavro.h declares the same name when it comes first; C before C11 allows one typedef. */
+#ifndef TAVRO_SAFEARRAY_DECLARED
+#define TAVRO_SAFEARRAY_DECLARED
+typedef struct tagSAFEARRAY SAFEARRAY;
+#endif
 
 /* Texts. SysAllocStringLen copies length units (NULL text: zero units) and adds the zero. */
 TAVRO_OLEAUT_API BSTR SysAllocString(const OLECHAR* text);

@@ -3,7 +3,7 @@
 #
 #   check-exports.sh <tavro.dll> <objdump> <export_table.inc>
 #       The DLL exports every BUILT row at its ordinal and nothing else, and imports only
-#       system DLLs (KERNEL32, msvcrt, oleaut32). Prints the ordinals still PLANNED.
+#       system DLLs (KERNEL32, msvcrt, oleaut32). Prints the ordinals still PLANNED, if any.
 #   check-exports.sh --so <libtavro.so> <nm> <export_table.inc>
 #       The shared library's dynamic symbol table defines only TAVRO_/Vk_ names, and exactly
 #       the BUILT ones.
@@ -160,13 +160,22 @@ rm -f "$out.gaps.txt"
 total=$(wc -l < "$rows")
 built_count=$(wc -l < "$built")
 if [ "$mode" = dll ]; then
-  echo "$(basename "$lib"): $built_count of $total exports built; imports: $(tr '\n' ' ' < "$imports")"
+  import_list=$(tr '\n' ' ' < "$imports" | sed 's/ $//')
+  echo "$(basename "$lib"): $built_count of $total exports built; imports: $import_list"
 else
   echo "$(basename "$lib"): $built_count of $total exports built"
 fi
-echo "planned, not yet built: $(awk '$3 == "PLANNED" { print $1 }' "$rows" | sort -n | ranges)"
+planned=$(awk '$3 == "PLANNED" { print $1 }' "$rows" | sort -n | ranges)
+[ "$planned" = none ] || echo "planned, not yet built: $planned"
 if [ "$failures" -gt 0 ]; then
   echo "export check failed: $failures finding(s); the tool output is in $dump"
   exit 1
 fi
-echo "export check passed"
+# The verdict says what was held against the table, for the summary of a test run.
+verdict="ordinals 1-$total all in the table"
+if [ "$mode" = dll ]; then
+  verdict="$built_count exports at their ordinals and nothing else, $verdict;"
+  echo "export check passed: $verdict imports only $import_list"
+else
+  echo "export check passed: $built_count exports and nothing else, $verdict"
+fi

@@ -11,11 +11,14 @@
 #   sanitize   build with AddressSanitizer and UndefinedBehaviorSanitizer, ctest
 #   windows    MinGW cross-build, the DLL export check (stage "windows-exports"), then ctest
 #              under Wine in a fresh, temporary prefix (stage "windows")
+#   install    the native and the Windows build installed into fresh temporary prefixes, and
+#              programs built and run against each prefix alone (scripts/check-install.sh)
 #   bench      every build/native/bin/*bench* program, briefly, to show that it runs
 #   fuzz       clang build of the setup import's libFuzzer target, run for a bounded time over
 #              the seed corpus in tests/fuzz/corpus; a crash or sanitizer finding fails it
 #
-# Name stages to run only those (bench builds the native tree if "native" is not named).
+# Name stages to run only those (bench builds the native tree if "native" is not named, install
+# the native and Windows trees).
 # Every stage runs even after one fails; the summary gives one line per stage and ends with
 # "N passed, N failed". The exit code is non-zero when a stage failed.
 #
@@ -36,7 +39,7 @@ test_timeout=${TAVRO_TEST_TIMEOUT:-600}
 fuzz_seconds=${TAVRO_FUZZ_SECONDS:-60}
 export TAVRO_WINE_TIMEOUT=$test_timeout
 
-all_stages=(native sanitize windows bench fuzz)
+all_stages=(native sanitize windows install bench fuzz)
 if [ "$#" -gt 0 ]; then
   stages=("$@")
 else
@@ -222,11 +225,13 @@ stage_sanitize() {
     build_and_test sanitize "$dir" -DTAVRO_SANITIZE=ON -DTAVRO_BUILD_BENCH=OFF
 }
 
-# Runs ctest of the Windows build under Wine in a prefix of its own, which is removed, and
-# its wineserver stopped, however the run ends. A subshell, so that its traps and the Wine
+# in_wine_prefix <folder> <command...>: runs the command with WINEPREFIX naming a fresh prefix
+# of its own, which is removed, and its wineserver stopped, however the run ends; the prefix's
+# setup log goes to <folder>/wineboot.log. A subshell, so that its traps and the Wine
 # environment stay inside.
-wine_ctest() (
+in_wine_prefix() (
   dir=$1
+  shift
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavro-wine.XXXXXX") || exit 1
   export WINEPREFIX=$prefix
   export WINEDEBUG=-all
@@ -256,32 +261,47 @@ wine_ctest() (
     echo "could not turn off Wine's crash dialog (see $dir/wineboot.log)"
     exit 1
   fi
-  run_ctest "$dir"
-  status=$?
-  echo "$ctest_line" > "$dir/ctest_line.txt"
-  exit "$status"
+  "$@"
 )
 
+# ctest of a build whose closing line is kept in <folder>/ctest_line.txt, for a caller that
+# runs it in a subshell.
+ctest_line_to_file() {
+  local status
+  run_ctest "$1"
+  status=$?
+  echo "$ctest_line" > "$1/ctest_line.txt"
+  return "$status"
+}
+
+# Runs ctest of the Windows build under Wine in a prefix of its own.
+wine_ctest() {
+  in_wine_prefix "$1" ctest_line_to_file "$1"
+}
+
+windows_dir=$build_root/windows
+windows_options=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+  -DTAVRO_BUILD_BENCH=OFF)
+
 stage_windows() {
-  local dir=$build_root/windows
+  local dir=$windows_dir
   banner "windows: build"
-  if ! build "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DTAVRO_BUILD_BENCH=OFF; then
+  if ! build "$dir" "${windows_options[@]}"; then
     record windows-exports FAILED "the Windows build failed (see $dir/build.log)"
     record windows FAILED "the Windows build failed (see $dir/build.log)"
     return 1
   fi
 
   banner "windows-exports: check of tavro.dll against the export table"
-  local objdump planned
+  local objdump verdict
   objdump=$(awk -F= '/^CMAKE_OBJDUMP:/ { print $2 }' "$dir/CMakeCache.txt")
   [ -n "$objdump" ] || objdump=x86_64-w64-mingw32-objdump
   CMAKE=cmake TAVRO_CHECK_DIR=$dir/export-check bash "$root/scripts/check-exports.sh" "$dir/bin/tavro.dll" "$objdump" \
     "$root/src/api/export_table.inc" 2>&1 | tee "$dir/export_check.log"
   local status=$?
-  planned=$(awk '/^planned, not yet built:/ { line = $0 } END { print line }' "$dir/export_check.log")
+  verdict=$(sed -n 's/^export check passed: //p' "$dir/export_check.log" | tail -n 1)
   if [ "$status" -eq 0 ]; then
-    record windows-exports passed "$planned"
+    record windows-exports passed "$verdict"
   else
     record windows-exports FAILED "see $dir/export_check.log"
   fi
@@ -374,6 +394,51 @@ stage_fuzz() {
   fi
 }
 
+# ---- the installed copy ----------------------------------------------------------------------
+
+# The tests of the build trees cannot see what only an installed copy gets wrong (a run path, a
+# package file, a header left out), so this stage installs each build into a fresh prefix and
+# builds and runs programs against that prefix alone (scripts/check-install.sh). It reuses the
+# native and Windows builds of their stages, and builds them when those did not run.
+install_dir=$build_root/install
+command -v pkg-config >/dev/null 2>&1 || packages+=(pkgconf)
+command -v python3 >/dev/null 2>&1 || packages+=(python3)
+commands+=(pkg-config python3)
+
+# check_installed <record name> <native|windows> <build folder> [runner...]: the check of one
+# installed build, run through the runner (nothing, or in_wine_prefix <folder>).
+check_installed() {
+  local name=$1 mode=$2 dir=$3 checks
+  shift 3
+  mkdir -p "$install_dir" || return 1
+  "$@" bash "$root/scripts/check-install.sh" "$mode" "$dir" "$install_dir/$mode" 2>&1 |
+    tee "$install_dir/$mode.log"
+  local status=$?
+  checks=$(awk '/^ok / { printf "%s%s", sep, $2; sep = ", " }' "$install_dir/$mode.log")
+  if [ "$status" -eq 0 ]; then
+    record "$name" passed "against a fresh prefix alone: $checks"
+  else
+    record "$name" FAILED "see $install_dir/$mode.log"
+  fi
+}
+
+stage_install() {
+  banner "install: native build"
+  if ! build "$native_dir" "${native_options[@]}"; then
+    record install FAILED "the native build failed (see $native_dir/build.log)"
+  else
+    banner "install: the installed native build"
+    check_installed install native "$native_dir"
+  fi
+  banner "install: Windows build"
+  if ! build "$windows_dir" "${windows_options[@]}"; then
+    record install-windows FAILED "the Windows build failed (see $windows_dir/build.log)"
+  else
+    banner "install: the installed Windows build under Wine"
+    check_installed install-windows windows "$windows_dir" in_wine_prefix "$install_dir"
+  fi
+}
+
 # ---- main ------------------------------------------------------------------------------------
 
 started=$(date +%s)
@@ -386,6 +451,7 @@ check_commands
 selected native && stage_native
 selected sanitize && stage_sanitize
 selected windows && stage_windows
+selected install && stage_install
 selected bench && stage_bench
 selected fuzz && stage_fuzz
 

@@ -1,9 +1,12 @@
 /* Proves that tavro.h and tavro_oleaut.h are C headers, and that a C program can call the
- * library and the OLE Automation functions of its list variants. */
+ * library and the OLE Automation functions of its list variants. Built once for each of C89,
+ * C99 and C11, with header_order_test.c, which includes the two headers the other way round. */
 #include "tavro.h"
 #include "tavro_oleaut.h"
 
 #include <stdio.h>
+
+long countNames(SAFEARRAY* names);
 
 int main(void) {
   int level = 0;
@@ -23,6 +26,10 @@ int main(void) {
     LONG index = 0;
     if (SysStringLen(text) != 3 || !names || FAILED(SafeArrayPutElement(names, &index, text))) {
       fprintf(stderr, "could not build a SAFEARRAY of BSTR\n");
+      return 1;
+    }
+    if (countNames(names) != 1) {
+      fprintf(stderr, "the array built here has %ld elements there\n", countNames(names));
       return 1;
     }
     SysFreeString(text);

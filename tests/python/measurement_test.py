@@ -1,6 +1,7 @@
 """A short measurement through libtavro.so from Python, as users drive such libraries: ctypes,
 no bindings. Runs a pulse on the simulated mainframe and checks that every measured value is
-the voltage the library reports the channel forcing at that value's time stamp.
+the voltage the library reports the channel forcing at that value's time stamp, and that the
+error entry of a refused call can be read back (the README's "From Python" is taken from here).
 
     python3 measurement_test.py <path of libtavro.so>
 
@@ -28,10 +29,22 @@ def main(path):
                                            ctypes.POINTER(ctypes.c_int), c_double_p, c_double_p]
     lib.TAVRO_getInterpolatedForceValue.argtypes = [ctypes.c_int, ctypes.c_double, c_double_p]
 
+    lib.TAVRO_getErrorSize.argtypes = [ctypes.POINTER(ctypes.c_int)]
+    lib.TAVRO_getError.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_int)]
+
+    def next_error():
+        """The oldest error entry not read yet, as text."""
+        size = ctypes.c_int()
+        lib.TAVRO_getErrorSize(ctypes.byref(size))
+        size.value = max(size.value, 1)
+        text = ctypes.create_string_buffer(size.value + 1)
+        lib.TAVRO_getError(text, ctypes.byref(size))
+        return text.value.decode()
+
     def check(name, *args):
         code = getattr(lib, name)(*args)
         if code != 0:
-            sys.exit(f"{name} returned {code}")
+            sys.exit(f"{name} returned {code}: {next_error()}")
 
     check("TAVRO_openSession", b"GPIB0::17::INSTR")
     check("TAVRO_setOperationMode", CHANNEL, FASTIV)
@@ -42,6 +55,11 @@ def main(path):
     check("TAVRO_addVector", b"ramp", 1e-6, 2.0)
     check("TAVRO_setMeasureEvent", b"ramp", b"m", 1e-7, 10, 1.5e-7, 0.0, RAW_DATA_DISABLED)
     check("TAVRO_addSequence", CHANNEL, b"ramp", 2.0)
+    # A refused call: its code, and its entry in the error queue.
+    code = lib.TAVRO_createPattern(b"ramp", 0.0)
+    entry = next_error()
+    if code != -12 or not entry.startswith("-12: Error in TAVRO_createPattern(\"ramp\""):
+        sys.exit(f"a second pattern \"ramp\" gave {code} and the entry {entry!r}")
     check("TAVRO_execute")
     check("TAVRO_waitUntilCompleted")
 
