@@ -44,7 +44,6 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   void validate() override;
   const void* getTypeId() override;
 
-  void compile() override;
   void queryInterface(const void* id, void** out) override;
   // Frees the measured data, forgets every cached setting, then the channel reset (which,
   // with a session, reads the settings back).
@@ -190,13 +189,6 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   std::vector<double> measuredValues;
   std::array<double, 2000> transferBuffer{};
   int32_t measuredSize = 0;
-  int64_t totalValueCount = 0;
-  int64_t totalEventCount = 0;
-  std::vector<SequenceHelper> valueTimeTable;
-  std::vector<SequenceHelper> valueEventTable;
-  std::vector<SequenceHelper> eventTable;
-  std::vector<SequenceHelper> sequenceEventTable;
-  std::map<std::string, std::vector<int32_t>> sequencesByPattern;
 };
 
 }  // namespace tavro

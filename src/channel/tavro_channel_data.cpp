@@ -1,6 +1,7 @@
 // The module channel's measurement tables, run bookkeeping, fetch of measured values, status
 // and result queries.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -8,7 +9,6 @@
 #include "core/exception.h"
 #include "core/string_stream.h"
 #include "io/icommand.h"
-#include "pattern/saturating.h"
 
 namespace tavro {
 namespace {
@@ -37,50 +37,12 @@ CommandException neverReaches(int32_t measured, int32_t total) {
 
 }  // namespace
 
-void TAVROChannel::compile() {
-  Channel::compile();
-  valueTimeTable.clear();
-  valueEventTable.clear();
-  eventTable.clear();
-  sequenceEventTable.clear();
-  sequencesByPattern.clear();
-  int64_t timeOffset = 0;
-  int64_t valueOffset = 0;
-  int64_t eventOffset = 0;
-  const std::vector<Sequence>& sequences = getSequences();
-  const int32_t last = static_cast<int32_t>(sequences.size()) - 1;
-  for (int32_t k = 0; k <= last; ++k) {
-    Pattern& pattern = patternOf(sequences[k]);
-    const int64_t loops = sequences[k].getLoopCount();
-    std::vector<int32_t>& uses = sequencesByPattern[pattern.getName()];
-    const int64_t cycle = static_cast<int64_t>(uses.size());
-    uses.push_back(k);
-    const int64_t d = pattern.getForceTimeSize() > 0 ? pattern.getLength() : 0;
-    const int32_t m = pattern.getMeasureTimeSize();
-    const int32_t e = pattern.getMeasureEventSize();
-    if (m != 0) {
-      valueTimeTable.push_back({valueOffset, timeOffset, m, d, loops, k});
-      valueEventTable.push_back({valueOffset, eventOffset, m, e, loops, k});
-    }
-    if (e != 0) eventTable.push_back({eventOffset, valueOffset, e, m, cycle, k});
-    sequenceEventTable.push_back({eventOffset, valueOffset, e, m, cycle, k});
-    timeOffset = saturatingAdd(timeOffset, saturatingMultiply(d, loops));
-    valueOffset = saturatingAdd(valueOffset, saturatingMultiply(m, loops));
-    eventOffset = saturatingAdd(eventOffset, saturatingMultiply(e, loops));
-    if (k != last) timeOffset = saturatingAdd(timeOffset, kSequenceGap);
-  }
-  totalValueCount = valueOffset;
-  totalEventCount = eventOffset;
-}
-
 int32_t TAVROChannel::getMeasureTimeSize() {
-  if (!isCompiled()) compile();
-  return countAsInt(totalValueCount, getId(), "measurement values");
+  return countAsInt(getTimeline().getValueCount(), getId(), "measurement values");
 }
 
 int32_t TAVROChannel::getMeasureEventSize() {
-  if (!isCompiled()) compile();
-  return countAsInt(totalEventCount, getId(), "measurement events");
+  return countAsInt(getTimeline().getEventCount(), getId(), "measurement events");
 }
 
 void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times) {
@@ -89,34 +51,17 @@ void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times)
     throw IllegalParameterException("offset", offset, 0, total - 1);
   }
   if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
-  const SequenceHelper& row = rowAt(valueTimeTable, findSequenceHelper(valueTimeTable, offset));
-  const int64_t rel = offset - row.firstOffset;
-  int64_t loop = rel / row.countPerLoop;
-  int32_t j = static_cast<int32_t>(rel % row.countPerLoop);
-  int64_t t = saturatingAdd(row.secondOffset, saturatingMultiply(loop, row.amountPerLoop));
-  const std::vector<Sequence>& sequences = getSequences();
-  const int32_t last = static_cast<int32_t>(sequences.size()) - 1;
   const int32_t wanted = *size;
   int32_t written = 0;
-  for (int32_t s = row.sequence; s <= last; ++s) {
-    Pattern& pattern = patternOf(sequences[s]);
-    const int64_t loops = sequences[s].getLoopCount();
-    const int64_t d = pattern.getLength();
-    const int32_t m = pattern.getMeasureTimeSize();
-    if (m == 0) {
-      t = saturatingAdd(t, saturatingMultiply(d, loops - loop));
-    } else {
-      for (; loop < loops; ++loop) {
-        for (; j < m; ++j) {
-          times[written++] = static_cast<double>(t) / 1e9 + pattern.getMeasureTime(j);
-          if (written == wanted) return;
-        }
-        j = 0;
-        t = saturatingAdd(t, d);
-      }
-    }
-    t = saturatingAdd(t, kSequenceGap);
-    loop = 0;
+  // A loop's stamps at once: the pattern's own times of its values, moved to the loop's start.
+  for (TimelineCursor at = getTimeline().seekValue(offset); !at.atEnd() && written < wanted;
+       at.nextLoop()) {
+    int32_t run = std::min(wanted - written, at.getItemsLeftInLoop());
+    double* stamps = times + written;
+    at.getPattern().getMeasureTimes(at.getItem(), &run, stamps);
+    const double loopStart = static_cast<double>(at.getLoopStart()) / 1e9;
+    for (int32_t i = 0; i < run; ++i) stamps[i] = loopStart + stamps[i];
+    written += run;
   }
   *size = written;
 }
@@ -136,22 +81,20 @@ double TAVROChannel::getMeasureTime(int32_t index) {
 }
 
 TAVROChannel::EventOccurrence TAVROChannel::eventOccurrence(int32_t index) {
-  const SequenceHelper& row = rowAt(eventTable, findSequenceHelper(eventTable, index));
-  const int64_t rel = index - row.firstOffset;
-  const int64_t loop = rel / row.countPerLoop;
-  const int32_t j = static_cast<int32_t>(rel % row.countPerLoop);
-  Pattern& pattern = patternOf(getSequences()[row.sequence]);
+  const TimelineCursor at = getTimeline().seekEvent(index);
+  const TimelineRow& row = at.getRow();
   EventOccurrence occurrence;
   int32_t firstValueIndex;
-  pattern.getMeasureEvent(j, occurrence.eventName, occurrence.count, firstValueIndex,
-                          occurrence.size, occurrence.time, occurrence.points, occurrence.interval,
-                          occurrence.averagingTime, occurrence.rawData);
-  occurrence.patternName = pattern.getName();
-  occurrence.cycle = static_cast<int32_t>(row.loopCountOrCycle);
-  occurrence.loop = loop;
+  at.getPattern().getMeasureEvent(at.getItem(), occurrence.eventName, occurrence.count,
+                                  firstValueIndex, occurrence.size, occurrence.time,
+                                  occurrence.points, occurrence.interval,
+                                  occurrence.averagingTime, occurrence.rawData);
+  occurrence.patternName = at.getPattern().getName();
+  occurrence.cycle = row.cycle;
+  occurrence.loop = at.getLoop();
   // Within the series, whose size fits an int (getMeasureEventSize checked the events).
-  occurrence.offset =
-      static_cast<int32_t>(row.secondOffset + loop * row.amountPerLoop + firstValueIndex);
+  occurrence.offset = static_cast<int32_t>(row.values.first + at.getLoop() * row.values.perLoop +
+                                           firstValueIndex);
   return occurrence;
 }
 
@@ -190,18 +133,13 @@ void TAVROChannel::getMeasureEventAttribute(int32_t index, double* time, int32_t
 
 int32_t TAVROChannel::getCompletedMeasureEventCount(int32_t received) {
   if (received < 0) throw GeneralException("Internal error occurs.");
-  if (!isCompiled()) compile();
+  const Timeline::ValuePlace place = getTimeline().locateValue(received);
   // Without values there are no events, and none of them can be complete or missing.
-  if (valueEventTable.empty()) return 0;
-  SequenceHelperHit hit = findSequenceHelper(valueEventTable, received);
-  const SequenceHelper& row = rowAt(valueEventTable, hit);
-  if (hit.exact) return static_cast<int32_t>(row.secondOffset);
-  const int64_t rel = received - row.firstOffset;
-  const int64_t loop = rel / row.countPerLoop;
-  const int32_t j = static_cast<int32_t>(rel % row.countPerLoop);
-  Pattern& pattern = patternOf(getSequences()[row.sequence]);
-  return static_cast<int32_t>(row.secondOffset + row.amountPerLoop * loop +
-                              pattern.getMeasureEventIndexOfValue(j));
+  if (!place.row) return 0;
+  const TimelineSeries& events = place.row->events;
+  if (place.loop == 0 && place.item == 0) return static_cast<int32_t>(events.first);
+  return static_cast<int32_t>(events.first + events.perLoop * place.loop +
+                              place.row->pattern->getMeasureEventIndexOfValue(place.item));
 }
 
 void TAVROChannel::resetMeasuredData() {
@@ -333,20 +271,15 @@ void TAVROChannel::isMeasureEventCompleted(const char* patternName, const char* 
   *completed = 0;
   checkDataGate();
   fetchMeasuredData();
-  auto uses = sequencesByPattern.find(patternName);
-  if (uses == sequencesByPattern.end() || cycle < 0 ||
-      cycle >= static_cast<int32_t>(uses->second.size())) {
+  const Timeline& timeline = getTimeline();
+  const std::vector<int32_t>* uses = timeline.findSequencesOf(patternName);
+  if (!uses || cycle < 0 || cycle >= static_cast<int32_t>(uses->size())) {
     throw EventNotFoundException("Event not found.");
   }
-  const int32_t s = uses->second[cycle];
-  const Sequence& sequence = getSequences()[s];
-  if (loop < 0 || loop > sequence.getLoopCount() - 1) {
-    throw EventNotFoundException("Event not found.");
-  }
-  Pattern& pattern = patternOf(sequence);
-  const int32_t j = pattern.getMeasureEventIndex(eventName, count);
-  const SequenceHelper& row = sequenceEventTable[s];
-  const int64_t found = row.firstOffset + row.countPerLoop * loop + j;
+  const TimelineRow& row = timeline.getRow((*uses)[cycle]);
+  if (loop < 0 || loop > row.loops - 1) throw EventNotFoundException("Event not found.");
+  const int32_t j = row.pattern->getMeasureEventIndex(eventName, count);
+  const int64_t found = row.events.first + row.events.perLoop * loop + j;
   EventOccurrence occurrence = eventOccurrence(static_cast<int32_t>(found));
   if (occurrence.patternName != patternName || occurrence.eventName != eventName ||
       occurrence.cycle != cycle || occurrence.loop != loop || occurrence.count != count) {
