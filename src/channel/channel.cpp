@@ -79,17 +79,21 @@ bool Channel::isCompiled() {
   return true;
 }
 
-void Channel::compile() {
+void Channel::beginCompile() {
   for (Pattern* pattern : patterns) {
     if (!pattern->isMeasureEventTableValid()) pattern->compileMeasureEvents();
   }
-  timeline = Timeline(sequences, patterns);
-  forceValueSize = timeline.getPointCount();
-  compiled = true;
   downloaded = false;
   started = false;
   aborted = false;
   endTime = 0.0;
+}
+
+void Channel::compile() {
+  beginCompile();
+  timeline = Timeline(sequences, patterns);
+  forceValueSize = timeline.getPointCount();
+  compiled = true;
 }
 
 const Timeline& Channel::getTimeline() {
@@ -175,7 +179,14 @@ double Channel::getInterpolatedForceValue(int64_t time) {
 
 void Channel::download() {
   if (!isActive()) return;
-  if (!isCompiled()) compile();
+  if (!isCompiled()) {
+    // A channel over the sequence limits is refused before its sequences (there may be
+    // millions) are laid out. The patterns' tables come first, as in the compile, so the
+    // first message is the one the compile and the image's validation would give.
+    beginCompile();
+    validateSequences();
+    compile();
+  }
   if (downloaded) return;
   BinaryBuffer image;
   buildChannelImage(image, *this);

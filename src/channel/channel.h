@@ -118,12 +118,18 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
 
  protected:
   double getEndTime() const { return endTime; }
+  // The hardware limits that need nothing compiled (the module channel's sequence count and
+  // loop counts); download runs them before it lays out the sequences.
+  virtual void validateSequences() {}
 
  private:
   // Writes up to *size entries of the walk from point offset on, entry(i, cursor) each.
   template <class Entry>
   void walkForcePoints(int64_t offset, int32_t* size, Entry entry);
   void refuseWithoutPoints(const char* name, int64_t index);
+  // The first part of a compile: the used patterns' measurement-event tables (whose errors
+  // pass through), then a new compiled state without image or run.
+  void beginCompile();
   // One point of the force-point walk `walk`, with the index refusals of a single query.
   double forcePoint(int64_t index, void (Channel::*walk)(int64_t, int32_t*, double*));
 

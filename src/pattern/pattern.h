@@ -90,9 +90,10 @@ class Pattern {
   // Registers a listener once; listeners are never removed.
   void addListener(IPatternModifiedListener* listener);
   void notifyListeners(int argument);
-  // The compiled form for the compiler (the pattern keeps owning it), rebuilt after a change.
-  // GeneralException "Internal error occurs." when there is none; the compiler's own errors
-  // pass through.
+  // The compiled form for the compiler (the pattern keeps owning it), rebuilt after a change by
+  // the first compiler that asks. GeneralException "Internal error occurs." when there is none
+  // or it was built by a compiler of another kind (another getTypeId); the compiler's own
+  // errors pass through, and the next request tries again.
   CompiledPattern* getCompiledPattern(IPatternCompiler* compiler);
 
   // The measurement-event table: the pattern's measurement events that lie wholly inside it,
@@ -149,7 +150,15 @@ class Pattern {
   // in this order their ends rise with their starts, and the events a new one overlaps are
   // the run just before the first event that starts at or after the new one's end.
   std::map<const EventType*, std::multiset<TimedEvent>> eventsByKind;
-  std::map<const void*, std::unique_ptr<CompiledPattern>> compiledPatterns;
+  // The compiled form and the key of the compiler that built it. The library has one kind of
+  // compiler, whose channels all share the form; so the cache holds one form, and compiledValid
+  // says whether it matches the pattern. A compiler of another kind is refused while the form
+  // is current and replaces it once a change made it stale.
+  struct CompiledForm {
+    const void* key = nullptr;
+    std::unique_ptr<CompiledPattern> form;
+  };
+  CompiledForm compiledForm;
   std::vector<IPatternModifiedListener*> listeners;
   bool compiledValid = false;
   std::vector<MeasureEventRecord> measureEventTable;
