@@ -76,12 +76,23 @@ void MeasuredRun::forget() {
 
 void MeasuredRun::expect(int32_t expected) { expectedSize = expected; }
 
+double* MeasuredRun::nextSlot(int32_t* free) {
+  const int32_t at = measuredSize & (kBlockValues - 1);
+  // The block's size: what the run expects from the block's first value on, at most a block.
+  const int32_t size = std::min(kBlockValues, expectedSize - (measuredSize - at));
+  const std::size_t block = static_cast<std::size_t>(measuredSize >> kBlockShift);
+  // An exchange that brought nothing may have opened the block already.
+  if (blocks.size() == block) blocks.emplace_back(new double[static_cast<std::size_t>(size)]);
+  *free = size - at;
+  return blocks[block].get() + at;
+}
+
 void MeasuredRun::store(const double* values, int32_t count) {
   while (count > 0) {
-    const int32_t at = measuredSize & (kBlockValues - 1);
-    if (at == 0) blocks.emplace_back(new double[kBlockValues]);
-    const int32_t n = std::min(count, kBlockValues - at);
-    std::memcpy(blocks.back().get() + at, values, sizeof(double) * static_cast<std::size_t>(n));
+    int32_t free;
+    double* slot = nextSlot(&free);
+    const int32_t n = std::min(count, free);
+    std::memcpy(slot, values, sizeof(double) * static_cast<std::size_t>(n));
     values += n;
     count -= n;
     measuredSize += n;
@@ -104,20 +115,30 @@ void MeasuredRun::fetch() {
   if (corrupted) return;
   for (int pass = 0; pass < kFetchPasses; ++pass) {
     if (measuredSize >= expectedSize) return;
-    int count = static_cast<int>(transferBuffer.size());
+    const int wanted = static_cast<int>(transferBuffer.size());
+    int count = wanted;
     ICommand& command = channel.getCommand();
+    // A whole exchange that fits the store's block goes straight into it; the rest passes
+    // through the transfer buffer, which also catches values beyond those expected.
+    int32_t free;
+    double* slot = nextSlot(&free);
+    const bool direct = free >= wanted;
     // Whatever fails in the exchange (the instrument's error, an I/O failure, a status wait
     // that times out), the block it was carrying may already have left the instrument's
     // memory: a later block would then be stored at its indexes. So any failure ends the
     // fetch for this run, as a refused transfer does.
     try {
-      command.getMeasureData(channel.getId(), &count, transferBuffer.data());
+      command.getMeasureData(channel.getId(), &count, direct ? slot : transferBuffer.data());
     } catch (const Exception&) {
       corrupted = true;
       throw;
     }
     // An exchange that brings nothing means nothing more is waiting now.
     if (count == 0) return;
+    if (direct) {
+      measuredSize += count;
+      continue;
+    }
     const int32_t room = expectedSize - measuredSize;
     store(transferBuffer.data(), std::min(count, room));
     if (count > room) {

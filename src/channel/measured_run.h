@@ -54,10 +54,12 @@ StatusDecision decideStatus(const RunState& state, int statusWord);
 // instrument in blocks, the gate that refuses results of a run that is not the current compiled
 // state's, and the refusals of values that have not arrived.
 //
-// Values are kept in blocks of a fixed size allocated as they arrive, not in one array of the
-// expected size: a run may expect far more values than ever arrive (an aborted run, a failed
-// transfer, or billions of values of which the caller reads a few), and the store never moves
-// the values already received.
+// Values are kept in blocks of up to 2^20 values, each allocated when the first of its values
+// arrives and sized to what the run still expects, so a run whose values all arrive holds
+// exactly the expected count. Not one array of the expected size at the run start: a run may
+// expect far more values than ever arrive (an aborted run, a failed transfer, billions of values
+// of which the caller reads a few), and then holds at most one block beyond what arrived. The
+// store never moves the values already received, and exchanges decode straight into it.
 class MeasuredRun {
  public:
   // The time stamp in seconds of a value, with the refusals of the channel's stamp query.
@@ -103,10 +105,14 @@ class MeasuredRun {
   // run's stopwatch and "<head> not ready on SW (...)" once it has passed.
   [[noreturn]] void refuseMissingValue(int32_t lastIndex, const char* limitText, int32_t limit,
                                        const char* head);
+  // Appends values (the caller has checked that the run expects them).
   void store(const double* values, int32_t count);
   void copyOut(int32_t offset, int32_t count, double* out) const;
+  // Where the next value goes, allocating its block when it opens one; and how many values
+  // fit from there up to the end of that block.
+  double* nextSlot(int32_t* free);
 
-  static constexpr int kBlockShift = 16;
+  static constexpr int kBlockShift = 20;
   static constexpr int32_t kBlockValues = int32_t{1} << kBlockShift;
 
   Channel& channel;

@@ -197,14 +197,12 @@ void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times)
   if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
   const int32_t wanted = *size;
   int32_t written = 0;
-  // A loop's stamps at once: the pattern's own times of its values, moved to the loop's start.
+  // A loop's stamps at once: the pattern's own times of its values plus the loop's start.
   for (TimelineCursor at = getTimeline().seekValue(offset); !at.atEnd() && written < wanted;
        at.nextLoop()) {
     int32_t count = std::min(wanted - written, at.getItemsLeftInLoop());
-    double* stamps = times + written;
-    at.getPattern().getMeasureTimes(at.getItem(), &count, stamps);
     const double loopStart = static_cast<double>(at.getLoopStart()) / 1e9;
-    for (int32_t i = 0; i < count; ++i) stamps[i] = loopStart + stamps[i];
+    at.getPattern().getMeasureTimes(at.getItem(), &count, times + written, loopStart);
     written += count;
   }
   *size = written;

@@ -109,9 +109,10 @@ class Pattern {
   const MeasureEventRecord& findMeasureEventRecord(int valueIndex);
   // Time of a value in seconds; GeneralException "Internal error occurs." outside the values.
   double getMeasureTime(int valueIndex);
-  // Fills times (seconds) with the values offset, offset + 1, ... Refuses an offset outside
-  // 0 .. count - 1 ("offset"), then *size below 1 ("size"); lowers *size to what is left.
-  void getMeasureTimes(int offset, int* size, double* times);
+  // Fills times (seconds) with the values offset, offset + 1, ..., each plus shift (the start
+  // of a loop on a channel, in seconds). Refuses an offset outside 0 .. count - 1 ("offset"),
+  // then *size below 1 ("size"); lowers *size to what is left.
+  void getMeasureTimes(int offset, int* size, double* times, double shift = 0.0);
   // Row `index`: GeneralException "Internal error occurs." outside the table.
   void getMeasureEvent(int index, std::string& eventName, int& occurrence, int& firstValueIndex,
                        int& valueCount, double& time, int& measurementPoints,
