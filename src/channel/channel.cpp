@@ -5,45 +5,8 @@
 #include "core/exception.h"
 #include "core/string_stream.h"
 #include "io/icommand.h"
-#include "pattern/saturating.h"
 
 namespace tavro {
-namespace {
-
-SequenceHelperHit findIn(const std::vector<SequenceHelper>& table, int64_t value,
-                         int64_t SequenceHelper::*offset) {
-  if (table.empty() || value < 0) return {-1, false, false};
-  int lo = 0;
-  int hi = static_cast<int>(table.size()) - 1;
-  int mid = 0;
-  while (lo <= hi) {
-    mid = lo + (hi - lo) / 2;
-    int64_t probed = table[mid].*offset;
-    if (probed == value) return {mid, true, true};
-    if (value > probed) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return {value > table[mid].*offset ? mid : mid - 1, false, true};
-}
-
-}  // namespace
-
-SequenceHelperHit findSequenceHelper(const std::vector<SequenceHelper>& table, int64_t value) {
-  return findIn(table, value, &SequenceHelper::firstOffset);
-}
-
-SequenceHelperHit findSequenceHelperByTime(const std::vector<SequenceHelper>& table,
-                                           int64_t value) {
-  return findIn(table, value, &SequenceHelper::secondOffset);
-}
-
-const SequenceHelper& rowAt(const std::vector<SequenceHelper>& table, SequenceHelperHit hit) {
-  if (!hit.found || hit.row < 0) throw GeneralException("Internal error occurs.");
-  return table[hit.row];
-}
 
 const void* IChannel::interfaceId() {
   static const char id = 0;
@@ -116,37 +79,26 @@ bool Channel::isCompiled() {
   return true;
 }
 
-void Channel::compile() {
+void Channel::beginCompile() {
   for (Pattern* pattern : patterns) {
     if (!pattern->isMeasureEventTableValid()) pattern->compileMeasureEvents();
   }
-  sequenceIndex.clear();
-  sequenceIndex.reserve(sequences.size());
-  // Loop counts are not validated yet here, so the running totals saturate instead of
-  // overflowing; validation refuses such a channel before anything reaches the instrument.
-  int64_t pointOffset = 0;
-  int64_t timeOffset = 0;
-  const int32_t last = getSequenceCount() - 1;
-  for (int32_t k = 0; k <= last; ++k) {
-    const Sequence& sequence = sequences[k];
-    const Pattern& pattern = patternOf(sequence);
-    int32_t n = pattern.getForceTimeSize();
-    int64_t d = n > 0 ? pattern.getLength() : 0;
-    int64_t loops = sequence.getLoopCount();
-    if (n != 0) sequenceIndex.push_back({pointOffset, timeOffset, n, d, loops, k});
-    pointOffset = saturatingAdd(pointOffset, saturatingMultiply(n, loops));
-    timeOffset = saturatingAdd(timeOffset, saturatingMultiply(d, loops));
-    if (k != last) {
-      pointOffset = saturatingAdd(pointOffset, 1);
-      timeOffset = saturatingAdd(timeOffset, kSequenceGap);
-    }
-  }
-  forceValueSize = pointOffset;
-  compiled = true;
   downloaded = false;
   started = false;
   aborted = false;
   endTime = 0.0;
+}
+
+void Channel::compile() {
+  beginCompile();
+  timeline = Timeline(sequences, patterns);
+  forceValueSize = timeline.getPointCount();
+  compiled = true;
+}
+
+const Timeline& Channel::getTimeline() {
+  if (!isCompiled()) compile();
+  return timeline;
 }
 
 int64_t Channel::getForceValueSize() {
@@ -161,50 +113,27 @@ void Channel::walkForcePoints(int64_t offset, int32_t* size, Entry entry) {
     throw IllegalParameterException("offset", offset, int64_t{0}, forceValueSize - 1);
   }
   if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
-  const SequenceHelper& row = rowAt(sequenceIndex, findSequenceHelper(sequenceIndex, offset));
-  int64_t rel = offset - row.firstOffset;
-  int64_t loop = rel / row.countPerLoop;
-  int32_t point = static_cast<int32_t>(rel % row.countPerLoop);
-  int64_t t = saturatingAdd(row.secondOffset, saturatingMultiply(loop, row.amountPerLoop));
   const int32_t wanted = *size;
   int32_t written = 0;
-  const int32_t last = getSequenceCount() - 1;
-  for (int32_t s = row.sequence; s <= last; ++s) {
-    const Sequence& sequence = sequences[s];
-    const Pattern& pattern = patternOf(sequence);
-    const int32_t n = pattern.getForceTimeSize();
-    const int64_t length = pattern.getLength();
-    for (; loop < sequence.getLoopCount(); ++loop) {
-      for (; point < n; ++point) {
-        entry(written++, t, pattern, point, false);
-        if (written == wanted) return;
-      }
-      point = 0;
-      t = saturatingAdd(t, length);
-    }
-    if (s != last) {
-      t = saturatingAdd(t, kSequenceGap);
-      entry(written++, t, pattern, n - 1, true);
-      if (written == wanted) return;
-    }
-    loop = 0;
+  for (TimelineCursor at = timeline.seekPoint(offset); !at.atEnd(); at.next()) {
+    entry(written++, at);
+    if (written == wanted) return;
   }
   *size = written;
 }
 
 void Channel::getForceTimes(int64_t offset, int32_t* size, double* times) {
-  walkForcePoints(offset, size,
-                  [times](int32_t i, int64_t t, const Pattern& pattern, int32_t point, bool gap) {
-                    double loopStart = static_cast<double>(t) / 1e9;
-                    times[i] = gap ? loopStart : loopStart + pattern.getForceTime(point);
-                  });
+  walkForcePoints(offset, size, [times](int32_t i, const TimelineCursor& at) {
+    const double loopStart = static_cast<double>(at.getLoopStart()) / 1e9;
+    times[i] = at.isHold() ? loopStart : loopStart + at.getPattern().getForceTime(at.getItem());
+  });
 }
 
 void Channel::getForceValues(int64_t offset, int32_t* size, double* values) {
-  walkForcePoints(offset, size,
-                  [values](int32_t i, int64_t, const Pattern& pattern, int32_t point, bool) {
-                    values[i] = pattern.getForceValue(point);
-                  });
+  // The hold point is the sequence's last point again.
+  walkForcePoints(offset, size, [values](int32_t i, const TimelineCursor& at) {
+    values[i] = at.getPattern().getForceValue(at.getItem());
+  });
 }
 
 void Channel::refuseWithoutPoints(const char* name, int64_t index) {
@@ -244,23 +173,20 @@ double Channel::getInterpolatedForceValue(int64_t time) {
     throw IllegalParameterException("time", static_cast<double>(time) / 1e9, 0.0,
                                     static_cast<double>(total) / 1e9);
   }
-  const SequenceHelper& row = rowAt(sequenceIndex, findSequenceHelperByTime(sequenceIndex, time));
-  const Pattern& pattern = patternOf(sequences[row.sequence]);
-  const int64_t d = row.amountPerLoop;
-  // A pattern without vectors lasts no time and holds its initial voltage.
-  if (d == 0) return pattern.getInterpolatedForceValue(0);
-  const int64_t rel = time - row.secondOffset;
-  const int64_t r = rel % d;
-  if ((rel == 0 || r != 0) && rel <= saturatingMultiply(d, row.loopCountOrCycle)) {
-    return pattern.getInterpolatedForceValue(r);
-  }
-  // The end of a loop, or the hold after the sequence.
-  return pattern.getInterpolatedForceValue(d);
+  const Timeline::Moment moment = timeline.locateTime(time);
+  return moment.row->pattern->getInterpolatedForceValue(moment.withinLoop);
 }
 
 void Channel::download() {
   if (!isActive()) return;
-  if (!isCompiled()) compile();
+  if (!isCompiled()) {
+    // A channel over the sequence limits is refused before its sequences (there may be
+    // millions) are laid out. The patterns' tables come first, as in the compile, so the
+    // first message is the one the compile and the image's validation would give.
+    beginCompile();
+    validateSequences();
+    compile();
+  }
   if (downloaded) return;
   BinaryBuffer image;
   buildChannelImage(image, *this);

@@ -8,6 +8,7 @@
 
 #include "channel/channel_interfaces.h"
 #include "channel/sequence.h"
+#include "channel/timeline.h"
 #include "core/stopwatch.h"
 #include "pattern/pattern.h"
 
@@ -21,8 +22,8 @@ class ICommand;
 //
 // Channel time runs over the sequences in order, each played loopCount times; between two
 // neighbouring sequences the waveform holds the earlier sequence's end voltage for 50 ns, which
-// adds one force point there (none after the last sequence). Loops are never expanded: every
-// query finds its sequence by binary search over the index and walks from there.
+// adds one force point there (none after the last sequence). The compiled Timeline is that
+// layout; every query seeks its place on it and walks from there, never expanding the loops.
 //
 // Times are ns inside, seconds at the query operations that say so; voltages volts.
 class Channel : public IPatternCompiler, public IChannel, public IPatternModifiedListener {
@@ -93,6 +94,10 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   // it records).
   bool isCompiled();
 
+  // The layout of the sequences in time, compiled first when needed. It stays valid until the
+  // sequences or a used pattern change.
+  const Timeline& getTimeline();
+
   // Force points over the whole channel (each query compiles first when needed).
   int64_t getForceValueSize();
   int64_t getForceTimeSize() { return getForceValueSize(); }
@@ -112,20 +117,19 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   double getInterpolatedForceValue(int64_t time);
 
  protected:
-  // The index rows, for the module channel's tables.
-  const std::vector<SequenceHelper>& getSequenceIndex() const { return sequenceIndex; }
-  const std::vector<Sequence>& getSequences() const { return sequences; }
-  Pattern& patternOf(const Sequence& sequence) const {
-    return *patterns[sequence.getPatternIndex()];
-  }
   double getEndTime() const { return endTime; }
+  // The hardware limits that need nothing compiled (the module channel's sequence count and
+  // loop counts); download runs them before it lays out the sequences.
+  virtual void validateSequences() {}
 
  private:
-  // Writes up to *size entries of the walk from point offset on: time(t, pattern, point) for a
-  // pattern point at loop start t (ns), gap(t, pattern) for the point 50 ns after a sequence.
+  // Writes up to *size entries of the walk from point offset on, entry(i, cursor) each.
   template <class Entry>
   void walkForcePoints(int64_t offset, int32_t* size, Entry entry);
   void refuseWithoutPoints(const char* name, int64_t index);
+  // The first part of a compile: the used patterns' measurement-event tables (whose errors
+  // pass through), then a new compiled state without image or run.
+  void beginCompile();
   // One point of the force-point walk `walk`, with the index refusals of a single query.
   double forcePoint(int64_t index, void (Channel::*walk)(int64_t, int32_t*, double*));
 
@@ -133,7 +137,7 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   int32_t moduleSlot;
   int32_t moduleChannel;
   std::map<std::string, int32_t> patternIndexByName;
-  std::vector<SequenceHelper> sequenceIndex;
+  Timeline timeline;
   int64_t forceValueSize = 0;
   bool compiled = false;
   bool downloaded = false;

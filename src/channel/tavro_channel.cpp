@@ -1,11 +1,14 @@
-// The module channel: construction, the settings cache, DC force and measure, the pattern
-// compiler and the validation against the hardware limits.
+// The module channel: construction, the settings cache and the run as parts, the pattern
+// compiler and the hardware limits, the run start and status, and the measurement times and
+// events as walks over the timeline.
 
 #include "channel/tavro_channel.h"
 
 #include <algorithm>
-#include <numeric>
+#include <climits>
+#include <cstring>
 
+#include "channel/hardware_limits.h"
 #include "core/exception.h"
 #include "core/string_stream.h"
 #include "io/icommand.h"
@@ -13,70 +16,21 @@
 namespace tavro {
 namespace {
 
-constexpr int32_t kMaxSequences = 512;
-constexpr int64_t kMaxLoopCount = 1099511627776;  // 2^40
-constexpr int64_t kMaxCountedVectors = 2048;
-
-// The English ordinal suffix of a position counted from 1.
-const char* ordinalSuffix(int64_t k) {
-  switch (k % 100) {
-    case 11:
-    case 12:
-    case 13:
-      return "th";
-  }
-  switch (k % 10) {
-    case 1:
-      return "st";
-    case 2:
-      return "nd";
-    case 3:
-      return "rd";
-  }
-  return "th";
-}
-
-// The force voltage limits of a range in a mode, in µV.
-struct ForceLimits {
-  int32_t lower;
-  int32_t upper;
-};
-
-ForceLimits forceLimits(int32_t range, int32_t mode) {
-  const bool pg = mode == 2;
-  switch (range) {
-    case 1:
-      return {-3000000, 3000000};
-    case 2:
-      return {-5000000, 5000000};
-    case 3:
-    case 4:
-      if (pg) throw GeneralException("Invalid Force Voltage Range on PG mode.");
-      return range == 3 ? ForceLimits{-10000000, 0} : ForceLimits{0, 10000000};
-  }
-  return pg ? ForceLimits{-5000000, 5000000} : ForceLimits{-10000000, 10000000};
-}
-
-// A force point of a pattern: point 0 is the initial voltage, point i the end of vector i.
-struct ForcePoint {
-  const Pattern* pattern;
-  int point;
-  int32_t voltage;
-};
-
-void appendWhere(StringStream& text, const ForcePoint& at) {
-  if (at.point == 0) {
-    text << "Initial voltage ";
-  } else {
-    text << "Volatge of " << at.point << ordinalSuffix(at.point) << " vector ";
-  }
-  text << "on pattern \"" << at.pattern->getName()
-       << "\" = " << static_cast<double>(at.voltage) / 1e6 << " [V]";
+// Counts at the interface are ints; a channel whose loops multiply past them is refused.
+int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {
+  if (count <= INT_MAX) return static_cast<int32_t>(count);
+  StringStream text;
+  text << "Channel " << channelId << ": the number of " << what << " = " << count
+       << " exceeds 2147483647.";
+  throw GeneralException(text.take());
 }
 
 }  // namespace
 
-TAVROChannel::TAVROChannel(int32_t channelId, ICommand* command) : Channel(channelId, command) {
+TAVROChannel::TAVROChannel(int32_t channelId, ICommand* command)
+    : Channel(channelId, command),
+      settings(*this),
+      run(*this, [this](int32_t index) { return getMeasureTime(index); }) {
   setUpdateListener(this);
   reset();
 }
@@ -107,283 +61,267 @@ void TAVROChannel::queryInterface(const void* id, void** out) {
   }
 }
 
-void TAVROChannel::freeMeasuredData() {
-  measuredValues = std::vector<double>();
-  measureValueSize = 0;
-  measuredSize = 0;
-  dataCorrupted = false;
-}
-
 void TAVROChannel::reset() {
-  freeMeasuredData();
-  operationMode = spMode = measureMode = kUnknown;
-  measureVoltageRange = measureCurrentRange = kUnknown;
-  triggerOutMode = triggerOutPolarity = kUnknown;
-  measureEnabled = forceVoltageRange = kUnknown;
-  dcForceVoltage = measureDelay = forceDelay = kUnknownDouble;
+  run.forget();
+  settings.forget();
   Channel::reset();
 }
 
-void TAVROChannel::updateCommand(ICommand*) {
-  int32_t value;
-  int32_t polarity;
-  double seconds;
-  getOperationMode(&value);
-  getMeasureMode(&value);
-  getMeasureVoltageRange(&value);
-  getMeasureCurrentRange(&value);
-  getTriggerOutMode(&value, &polarity);
-  getMeasureDelay(&seconds);
-  isMeasureEnabled(&value);
-  getForceVoltageRange(&value);
-  getForceDelay(&seconds);
-}
+void TAVROChannel::updateCommand(ICommand*) { settings.readBack(); }
 
-bool TAVROChannel::isActive() { return operationMode == 1 || operationMode == 2; }
+bool TAVROChannel::isActive() { return settings.isActive(); }
 
-template <class Send>
-void TAVROChannel::setCached(int32_t& cached, int32_t value, Send send) {
-  if (value == cached) return;
-  send(getCommand(), getId());
-  cached = value;
-}
-
-template <class Send>
-void TAVROChannel::setCached(double& cached, double value, Send send) {
-  if (value == cached) return;
-  send(getCommand(), getId());
-  cached = value;
-}
-
-void TAVROChannel::setOperationMode(int32_t mode) {
-  if (mode == operationMode) return;
-  ICommand& command = getCommand();
-  if (mode == 3) {
-    command.setSpMode(getId(), 1);
-    spMode = 1;
-  } else {
-    command.setOperationMode(getId(), mode);
-    if (spMode != 0) {
-      command.setSpMode(getId(), 0);
-      spMode = 0;
-    }
-  }
-  operationMode = mode;
-}
-
-void TAVROChannel::getOperationMode(int32_t* mode) {
-  ICommand& command = getCommand();
-  int32_t on;
-  command.getSpMode(getId(), &on);
-  int32_t value = 3;
-  if (on != 1) command.getOperationMode(getId(), &value);
-  spMode = on;
-  operationMode = value;
-  *mode = operationMode;
-}
-
-template <class Value>
-void TAVROChannel::getCached(Value& cached, Value* out, void (ICommand::*query)(int, Value*)) {
-  Value value;
-  (getCommand().*query)(getId(), &value);
-  cached = value;
-  *out = cached;
-}
-
-void TAVROChannel::getForceVoltageRange(int32_t* range) {
-  getCached(forceVoltageRange, range, &ICommand::getForceVoltageRange);
-}
-
-void TAVROChannel::getForceDelay(double* seconds) {
-  getCached(forceDelay, seconds, &ICommand::getForceDelay);
-}
-
-void TAVROChannel::getMeasureMode(int32_t* mode) {
-  getCached(measureMode, mode, &ICommand::getMeasureMode);
-}
-
-void TAVROChannel::getMeasureVoltageRange(int32_t* range) {
-  getCached(measureVoltageRange, range, &ICommand::getMeasureVoltageRange);
-}
-
-void TAVROChannel::getMeasureCurrentRange(int32_t* range) {
-  getCached(measureCurrentRange, range, &ICommand::getMeasureCurrentRange);
-}
-
-void TAVROChannel::getMeasureDelay(double* seconds) {
-  getCached(measureDelay, seconds, &ICommand::getMeasureDelay);
-}
-
-void TAVROChannel::isMeasureEnabled(int32_t* enabled) {
-  getCached(measureEnabled, enabled, &ICommand::isMeasureEnabled);
-}
-
-void TAVROChannel::setForceVoltageRange(int32_t range) {
-  setCached(forceVoltageRange, range,
-            [range](ICommand& c, int32_t id) { c.setForceVoltageRange(id, range); });
-}
-
-void TAVROChannel::setForceDelay(double seconds) {
-  setCached(forceDelay, seconds,
-            [seconds](ICommand& c, int32_t id) { c.setForceDelay(id, seconds); });
-}
-
-void TAVROChannel::setMeasureMode(int32_t mode) {
-  setCached(measureMode, mode, [mode](ICommand& c, int32_t id) { c.setMeasureMode(id, mode); });
-}
-
-void TAVROChannel::setMeasureVoltageRange(int32_t range) {
-  setCached(measureVoltageRange, range,
-            [range](ICommand& c, int32_t id) { c.setMeasureVoltageRange(id, range); });
-}
-
-void TAVROChannel::setMeasureCurrentRange(int32_t range) {
-  setCached(measureCurrentRange, range,
-            [range](ICommand& c, int32_t id) { c.setMeasureCurrentRange(id, range); });
-}
-
-void TAVROChannel::setMeasureDelay(double seconds) {
-  setCached(measureDelay, seconds,
-            [seconds](ICommand& c, int32_t id) { c.setMeasureDelay(id, seconds); });
-}
-
-void TAVROChannel::setMeasureEnabled(int32_t enabled) {
-  setCached(measureEnabled, enabled,
-            [enabled](ICommand& c, int32_t id) { c.setMeasureEnabled(id, enabled); });
-}
-
-void TAVROChannel::setTriggerOutMode(int32_t mode, int32_t polarity) {
-  getCommand().setTriggerOutMode(getId(), mode, polarity);
-  triggerOutMode = mode;
-  triggerOutPolarity = polarity;
-}
-
-void TAVROChannel::getTriggerOutMode(int32_t* mode, int32_t* polarity) {
-  int32_t m;
-  int32_t p;
-  getCommand().getTriggerOutMode(getId(), &m, &p);
-  triggerOutMode = m;
-  triggerOutPolarity = p;
-  *mode = triggerOutMode;
-  *polarity = triggerOutPolarity;
-}
-
-void TAVROChannel::requireDcMode() const {
-  if (operationMode != 0) throw IllegalContextException("Operation mode must be in the DC mode.");
-}
-
-void TAVROChannel::dcforceVoltage(double volts) {
-  requireDcMode();
-  setCached(dcForceVoltage, volts, [volts](ICommand& c, int32_t id) { c.forceVoltage(id, volts); });
-  getCommand().updateChannel(getId());
-}
-
-void TAVROChannel::dcmeasureValue(double* value) {
-  requireDcMode();
-  ICommand& command = getCommand();
-  command.updateChannel(getId());
-  double measured;
-  command.measureValue(getId(), &measured);
-  *value = measured;
-}
-
-void TAVROChannel::dcmeasureAveragedValue(int32_t count, int32_t interval, double* value) {
-  requireDcMode();
-  ICommand& command = getCommand();
-  command.updateChannel(getId());
-  double measured;
-  command.measureAveragedValue(getId(), count, interval, &measured);
-  *value = measured;
+void TAVROChannel::validateSequences() {
+  checkSequenceCount(*this, isActive());
+  checkLoopCounts(*this);
 }
 
 void TAVROChannel::validate() {
-  const int32_t sequenceCount = getSequenceCount();
-  if ((isActive() && sequenceCount == 0) || sequenceCount > kMaxSequences) {
-    StringStream text;
-    text << "Channel " << getId() << ": The number of sequences = " << sequenceCount
-         << " is invalid. The value must be 1 <= the number of sequences <= 512.";
-    throw GeneralException(text.take());
+  validateSequences();
+  checkCountedSegments(*this);
+  checkForceVoltages(*this, settings.getCachedForceVoltageRange(),
+                     settings.getCachedOperationMode());
+}
+
+void TAVROChannel::setOperationMode(int32_t mode) { settings.setOperationMode(mode); }
+void TAVROChannel::getOperationMode(int32_t* mode) { settings.getOperationMode(mode); }
+void TAVROChannel::setForceVoltageRange(int32_t range) { settings.setForceVoltageRange(range); }
+void TAVROChannel::getForceVoltageRange(int32_t* range) { settings.getForceVoltageRange(range); }
+void TAVROChannel::setForceDelay(double seconds) { settings.setForceDelay(seconds); }
+void TAVROChannel::getForceDelay(double* seconds) { settings.getForceDelay(seconds); }
+void TAVROChannel::setMeasureMode(int32_t mode) { settings.setMeasureMode(mode); }
+void TAVROChannel::getMeasureMode(int32_t* mode) { settings.getMeasureMode(mode); }
+void TAVROChannel::setMeasureVoltageRange(int32_t range) {
+  settings.setMeasureVoltageRange(range);
+}
+void TAVROChannel::getMeasureVoltageRange(int32_t* range) {
+  settings.getMeasureVoltageRange(range);
+}
+void TAVROChannel::setMeasureCurrentRange(int32_t range) {
+  settings.setMeasureCurrentRange(range);
+}
+void TAVROChannel::getMeasureCurrentRange(int32_t* range) {
+  settings.getMeasureCurrentRange(range);
+}
+void TAVROChannel::setTriggerOutMode(int32_t mode, int32_t polarity) {
+  settings.setTriggerOutMode(mode, polarity);
+}
+void TAVROChannel::getTriggerOutMode(int32_t* mode, int32_t* polarity) {
+  settings.getTriggerOutMode(mode, polarity);
+}
+void TAVROChannel::setMeasureDelay(double seconds) { settings.setMeasureDelay(seconds); }
+void TAVROChannel::getMeasureDelay(double* seconds) { settings.getMeasureDelay(seconds); }
+void TAVROChannel::setMeasureEnabled(int32_t enabled) { settings.setMeasureEnabled(enabled); }
+void TAVROChannel::isMeasureEnabled(int32_t* enabled) { settings.isMeasureEnabled(enabled); }
+void TAVROChannel::dcforceVoltage(double volts) { settings.dcforceVoltage(volts); }
+void TAVROChannel::dcmeasureValue(double* value) { settings.dcmeasureValue(value); }
+void TAVROChannel::dcmeasureAveragedValue(int32_t count, int32_t interval, double* value) {
+  settings.dcmeasureAveragedValue(count, interval, value);
+}
+
+void TAVROChannel::getMeasureValueSize(int32_t* measured, int32_t* total) {
+  run.getMeasureValueSize(measured, total);
+}
+void TAVROChannel::getMeasureValue(int32_t index, double* value) {
+  run.getMeasureValue(index, value);
+}
+void TAVROChannel::getMeasureValues(int32_t offset, int32_t* size, double* values) {
+  run.getMeasureValues(offset, size, values);
+}
+
+void TAVROChannel::resetMeasuredData() {
+  run.forget();
+  const int32_t expected = settings.getMeasureEnabledReadingOnce() != 0 ? getMeasureTimeSize() : 0;
+  run.expect(expected);
+}
+
+void TAVROChannel::execute() {
+  resetMeasuredData();
+  Channel::execute();
+}
+
+void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double* totalTime) {
+  // An inactive channel asks the instrument nothing.
+  RunState state{false, false, false, false, false};
+  int word = 0;
+  if (isActive()) {
+    run.fetch();
+    getCommand().getChannelStatus(getId(), &word);
+    state = {true, isStarted() && isCompiled(), isAborted(), run.isCorrupted(),
+             run.getMeasuredSize() < run.getExpectedSize()};
   }
-  for (int32_t k = 0; k < sequenceCount; ++k) {
-    int64_t loops = getSequence(k).getLoopCount();
-    if (loops < 1 || loops > kMaxLoopCount) {
+  const StatusDecision decision = decideStatus(state, word);
+  switch (decision.refusal) {
+    case StatusRefusal::none:
+      break;
+    case StatusRefusal::valuesNeverArrive:
+      throw MeasuredRun::neverReaches(run.getMeasuredSize(), run.getExpectedSize());
+    case StatusRefusal::dataLeftOver: {
       StringStream text;
-      text << k + 1 << ordinalSuffix(k + 1) << " sequence of channel " << getId()
-           << ": loopCount = " << loops
-           << " is invalid. The value must be 1 <= loopCount < = 1099511627776.";
+      text << "The expected number of data = " << run.getMeasuredSize()
+           << " has already been retrieved but data is still remained in the HW memory.";
       throw GeneralException(text.take());
     }
   }
-
-  const int32_t patternCount = getPatternCount();
-  std::vector<int64_t> counted(patternCount);
-  int64_t total = 0;
-  for (int32_t j = 0; j < patternCount; ++j) {
-    counted[j] = static_cast<int64_t>(getHWPattern(j).getVectorCount()) + 1;
-    total += counted[j];
-  }
-  if (total < 1 || total > kMaxCountedVectors) {
-    StringStream text;
-    text << "Channel " << getId() << ": The number of total vectors (" << patternCount
-         << " patterns in " << sequenceCount << " sequences) = " << total
-         << " is invalid. The value must be 1 <= the number of total vectors <= 2048.";
-    // The largest patterns first; of equal ones, the one used later.
-    std::vector<int32_t> order(patternCount);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      return counted[a] != counted[b] ? counted[a] > counted[b] : a > b;
-    });
-    order.resize(std::min<std::size_t>(order.size(), 5));
-    for (int32_t j : order) {
-      std::vector<int32_t> usedIn;
-      for (int32_t k = 0; k < sequenceCount; ++k) {
-        if (getSequence(k).getPatternIndex() == j) usedIn.push_back(k);
-      }
-      text << "Pattern \"" << getSourcePattern(j).getName() << "\" used in ";
-      if (usedIn.size() == 1) {
-        text << " sequence " << usedIn.front();
-      } else {
-        text << static_cast<int64_t>(usedIn.size()) << " sequences (";
-        for (std::size_t i = 0; i < usedIn.size() && i < 4; ++i) {
-          text << (i ? ", " : "") << usedIn[i];
-        }
-        if (usedIn.size() > 4) text << ", ...";
-        text << ")";
-      }
-      text << " contains " << counted[j] << (counted[j] == 1 ? " vector. " : " vectors. ");
+  if (decision.clearInstrumentBuffer) getCommand().clearBufferChannel(getId());
+  if (decision.resetData) resetMeasuredData();
+  auto timeOf = [this](StatusClock clock) {
+    switch (clock) {
+      case StatusClock::stopwatch:
+        return getStopwatch().getElapsedTime();
+      case StatusClock::endTime:
+        return getEndTime();
+      case StatusClock::zero:
+        break;
     }
-    throw GeneralException(text.take());
-  }
-  checkForceVoltages();
+    return 0.0;
+  };
+  *status = decision.status;
+  *elapsedTime = timeOf(decision.elapsed);
+  *totalTime = timeOf(decision.total);
 }
 
-void TAVROChannel::checkForceVoltages() {
-  if (getPatternCount() == 0) return;
-  ForcePoint lowest{nullptr, 0, 0};
-  ForcePoint highest{nullptr, 0, 0};
-  for (int32_t j = 0; j < getPatternCount(); ++j) {
-    const Pattern& pattern = getSourcePattern(j);
-    for (int point = 0; point <= pattern.getVectorSize(); ++point) {
-      int32_t v =
-          point == 0 ? pattern.getInitialVoltage() : pattern.getVector(point - 1).getVoltage();
-      if (!lowest.pattern || v < lowest.voltage) lowest = {&pattern, point, v};
-      if (!highest.pattern || v > highest.voltage) highest = {&pattern, point, v};
-    }
+int32_t TAVROChannel::getMeasureTimeSize() {
+  return countAsInt(getTimeline().getValueCount(), getId(), "measurement values");
+}
+
+int32_t TAVROChannel::getMeasureEventSize() {
+  return countAsInt(getTimeline().getEventCount(), getId(), "measurement events");
+}
+
+void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times) {
+  const int32_t total = getMeasureTimeSize();
+  if (offset < 0 || offset > total - 1) {
+    throw IllegalParameterException("offset", offset, 0, total - 1);
   }
-  const ForceLimits limits = forceLimits(forceVoltageRange, operationMode);
-  if (lowest.voltage < limits.lower) {
-    StringStream text;
-    appendWhere(text, lowest);
-    text << " is lower than the lower limit = " << static_cast<double>(limits.lower) / 1e6
-         << " [V].";
-    throw GeneralException(text.take());
+  if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
+  const int32_t wanted = *size;
+  int32_t written = 0;
+  // A loop's stamps at once: the pattern's own times of its values plus the loop's start.
+  for (TimelineCursor at = getTimeline().seekValue(offset); !at.atEnd() && written < wanted;
+       at.nextLoop()) {
+    int32_t count = std::min(wanted - written, at.getItemsLeftInLoop());
+    const double loopStart = static_cast<double>(at.getLoopStart()) / 1e9;
+    at.getPattern().getMeasureTimes(at.getItem(), &count, times + written, loopStart);
+    written += count;
   }
-  if (highest.voltage > limits.upper) {
+  *size = written;
+}
+
+double TAVROChannel::getMeasureTime(int32_t index) {
+  const int32_t total = getMeasureTimeSize();
+  if (index < 0 || index > total - 1) {
+    if (total != 0) throw IllegalParameterException("index", index, 0, total - 1);
     StringStream text;
-    appendWhere(text, highest);
-    text << " is greater than the upper limit = " << static_cast<double>(limits.upper) / 1e6
-         << " [V].";
-    throw GeneralException(text.take());
+    text << "There is no measure event on channel " << getId() << ".";
+    throw IllegalContextException(text.take());
+  }
+  double time;
+  int32_t one = 1;
+  getMeasureTimes(index, &one, &time);
+  return time;
+}
+
+TAVROChannel::EventOccurrence TAVROChannel::eventOccurrence(int32_t index) {
+  const TimelineCursor at = getTimeline().seekEvent(index);
+  const TimelineRow& row = at.getRow();
+  EventOccurrence occurrence;
+  int32_t firstValueIndex;
+  at.getPattern().getMeasureEvent(at.getItem(), occurrence.eventName, occurrence.count,
+                                  firstValueIndex, occurrence.size, occurrence.time,
+                                  occurrence.points, occurrence.interval,
+                                  occurrence.averagingTime, occurrence.rawData);
+  occurrence.patternName = at.getPattern().getName();
+  occurrence.cycle = row.cycle;
+  occurrence.loop = at.getLoop();
+  // Within the series, whose size fits an int (getMeasureEventSize checked the events).
+  occurrence.offset = static_cast<int32_t>(row.values.first + at.getLoop() * row.values.perLoop +
+                                           firstValueIndex);
+  return occurrence;
+}
+
+void TAVROChannel::getMeasureEvent(int32_t index, char* patternName, char* eventName,
+                                   int32_t* cycle, double* loop, int32_t* count, int32_t* offset,
+                                   int32_t* size) {
+  const int32_t total = getMeasureEventSize();
+  if (index < 0 || index > total - 1) {
+    throw IllegalParameterException("index", index, 0, total - 1);
+  }
+  EventOccurrence occurrence = eventOccurrence(index);
+  std::memcpy(patternName, occurrence.patternName.c_str(), occurrence.patternName.size() + 1);
+  std::memcpy(eventName, occurrence.eventName.c_str(), occurrence.eventName.size() + 1);
+  *cycle = occurrence.cycle;
+  *loop = static_cast<double>(occurrence.loop);
+  *count = occurrence.count;
+  *offset = occurrence.offset;
+  *size = occurrence.size;
+}
+
+void TAVROChannel::getMeasureEventAttribute(int32_t index, double* time, int32_t* points,
+                                            double* interval, double* averagingTime,
+                                            int32_t* rawData) {
+  const int32_t total = getMeasureEventSize();
+  if (index < 0 || total == 0) throw GeneralException("Internal error occurs.");
+  // Beyond the last occurrence there is no event to describe; refused as the event query
+  // refuses it.
+  if (index > total - 1) throw IllegalParameterException("index", index, 0, total - 1);
+  EventOccurrence occurrence = eventOccurrence(index);
+  *time = occurrence.time;
+  *points = occurrence.points;
+  *interval = occurrence.interval;
+  *averagingTime = occurrence.averagingTime;
+  *rawData = occurrence.rawData;
+}
+
+int32_t TAVROChannel::getCompletedMeasureEventCount(int32_t received) {
+  if (received < 0) throw GeneralException("Internal error occurs.");
+  const Timeline::ValuePlace place = getTimeline().locateValue(received);
+  // Without values there are no events, and none of them can be complete or missing.
+  if (!place.row) return 0;
+  const TimelineSeries& events = place.row->events;
+  if (place.loop == 0 && place.item == 0) return static_cast<int32_t>(events.first);
+  return static_cast<int32_t>(events.first + events.perLoop * place.loop +
+                              place.row->pattern->getMeasureEventIndexOfValue(place.item));
+}
+
+void TAVROChannel::getCompletedMeasureEventSize(int32_t* measured, int32_t* total) {
+  run.checkGate();
+  run.fetch();
+  *measured = getCompletedMeasureEventCount(run.getMeasuredSize());
+  *total = getMeasureEventSize();
+  if (run.isCorrupted()) throw MeasuredRun::neverReaches(*measured, *total);
+}
+
+void TAVROChannel::isMeasureEventCompleted(const char* patternName, const char* eventName,
+                                           int32_t cycle, int64_t loop, int32_t count,
+                                           int32_t* completed, int32_t* index, int32_t* offset,
+                                           int32_t* size) {
+  *completed = 0;
+  run.checkGate();
+  run.fetch();
+  const Timeline& timeline = getTimeline();
+  const std::vector<int32_t>* uses = timeline.findSequencesOf(patternName);
+  if (!uses || cycle < 0 || cycle >= static_cast<int32_t>(uses->size())) {
+    throw EventNotFoundException("Event not found.");
+  }
+  const TimelineRow& row = timeline.getRow((*uses)[cycle]);
+  if (loop < 0 || loop > row.loops - 1) throw EventNotFoundException("Event not found.");
+  const int32_t j = row.pattern->getMeasureEventIndex(eventName, count);
+  const int64_t found = row.events.first + row.events.perLoop * loop + j;
+  EventOccurrence occurrence = eventOccurrence(static_cast<int32_t>(found));
+  if (occurrence.patternName != patternName || occurrence.eventName != eventName ||
+      occurrence.cycle != cycle || occurrence.loop != loop || occurrence.count != count) {
+    throw GeneralException("Inconsistency found.");
+  }
+  *index = static_cast<int32_t>(found);
+  *offset = occurrence.offset;
+  *size = occurrence.size;
+  if (static_cast<int64_t>(occurrence.offset) + occurrence.size <= run.getMeasuredSize()) {
+    *completed = 1;
+  } else if (run.isCorrupted()) {
+    *completed = 11000;
+    throw CommandException(std::string(MeasuredRun::kCorruption) +
+                           "*completed never becomes TAVRO_MEASURE_EVENT_COMPLETED = 11001.");
   }
 }
 

@@ -1,36 +1,29 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "channel/channel.h"
 #include "channel/channel_interfaces.h"
+#include "channel/channel_settings.h"
 #include "channel/hw_pattern.h"
-#include "channel/sequence.h"
+#include "channel/measured_run.h"
 
 namespace tavro {
 
-// The channel of a TAVRO module, the only concrete channel.
-//
-// It keeps a cache of the channel's instrument settings: each is unknown until it is sent or
-// read back, and a cached value is what was last sent to or read from the instrument. A
-// setter sends only when the value differs from the cache (the trigger-out mode on every
-// call), so a setter that repeats the cached value needs no session; a getter always asks the
-// instrument. A failed command leaves the cache as it was. Whenever the channel gets a session
-// command it reads every setting back.
-//
-// It compiles the patterns of its sequences into HWPattern form (shared by all module
-// channels through the pattern's cache) and checks the channel against the module's hardware
-// limits before an image is built. Run status and measured data are its other half.
+// The channel of a TAVRO module, the only concrete channel. It composes three parts: the cache
+// of its instrument settings over the session command (ChannelSettings), the run and its
+// measured data (MeasuredRun: fetch, data gate, refusals), and the timeline of its sequences
+// (Channel), on which the measurement times and events are short walks. It compiles the
+// patterns of its sequences into HWPattern form (shared by all module channels through the
+// pattern's cache) and checks the channel against the module's hardware limits before an
+// image is built.
 class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel {
  public:
   // Unknown value of a cached int32 and of a cached double setting.
-  static constexpr int32_t kUnknown = INT32_MIN;
-  static constexpr double kUnknownDouble = -2147483648.0;
+  static constexpr int32_t kUnknown = ChannelSettings::kUnknown;
+  static constexpr double kUnknownDouble = ChannelSettings::kUnknownDouble;
 
   // With a session the constructor reads every setting back; a failure there fails it.
   TAVROChannel(int32_t channelId, ICommand* command);
@@ -38,13 +31,12 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
 
   // IPatternCompiler
   CompiledPattern* compilePattern(const Pattern& pattern) override;
-  // Checks the channel against the hardware limits, in this order: the number of sequences,
-  // each loop count, the total of counted segments, the force voltages for the range and
-  // mode. GeneralException with the limit's message; changes nothing.
+  // Checks the channel against the hardware limits, one check each, in this order: the number
+  // of sequences, each loop count, the total of counted segments, the force voltages for the
+  // range and mode. GeneralException with the limit's message; changes nothing.
   void validate() override;
   const void* getTypeId() override;
 
-  void compile() override;
   void queryInterface(const void* id, void** out) override;
   // Frees the measured data, forgets every cached setting, then the channel reset (which,
   // with a session, reads the settings back).
@@ -57,7 +49,11 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   void getForceVoltageRange(int32_t* range) override;
   void setForceDelay(double seconds) override;
   void getForceDelay(double* seconds) override;
+  // Sizes an empty value store for the run, then the channel's run start.
   void execute() override;
+  // Carries out decideStatus for the channel's state and, when active, the instrument's status
+  // word (asked after a fetch): the buffer clear and the data reset it asks for, its times and
+  // its refusals.
   void getChannelStatus(int32_t* status, double* elapsedTime, double* totalTime) override;
   // FastIV (1) or PG (2); an unknown mode is not active.
   bool isActive() override;
@@ -128,27 +124,13 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   // How many occurrences are complete once `received` values have arrived.
   int32_t getCompletedMeasureEventCount(int32_t received);
 
+ protected:
+  void validateSequences() override;
+
  private:
-  // A setter of one cached int32 setting: sends only when the value differs.
-  template <class Send>
-  void setCached(int32_t& cached, int32_t value, Send send);
-  template <class Send>
-  void setCached(double& cached, double value, Send send);
-  // A getter of one cached setting: asks the instrument, caches the reply, hands it out.
-  template <class Value>
-  void getCached(Value& cached, Value* out, void (ICommand::*query)(int, Value*));
-  void requireDcMode() const;
-  void checkForceVoltages();
-  // Forgets the measured data of a run.
-  void freeMeasuredData();
-  // Sizes an empty value buffer for the run about to start.
+  // Forgets the measured data and sizes an empty store for the run about to start (reading
+  // the measure-enabled setting first when it is not known).
   void resetMeasuredData();
-  // Moves values waiting in the instrument into the buffer: up to five exchanges of 2000,
-  // ending at the first that brings none. An exchange that fails sets dataCorrupted, which
-  // ends the fetch for the run, and its exception is passed on.
-  void fetchMeasuredData();
-  // Refuses result queries on a run that is not the current compiled state's.
-  void checkDataGate();
   // One measurement-event occurrence of the series.
   struct EventOccurrence {
     std::string patternName;
@@ -165,38 +147,9 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
     int32_t rawData;
   };
   EventOccurrence eventOccurrence(int32_t index);
-  // Refuses a value query whose values up to lastIndex have not all arrived: after a failed
-  // transfer "<corruption> <limitText><limit>.", after an abort the aborted text, else "<head>
-  // not ready on HW and being taken in <r> s (...)" while the value's time lies ahead of the
-  // run's stopwatch and "<head> not ready on SW (...)" once it has passed.
-  [[noreturn]] void refuseMissingValue(int32_t lastIndex, const char* limitText, int32_t limit,
-                                       const char* head);
 
-  bool dataCorrupted = false;
-  int32_t operationMode = kUnknown;
-  int32_t spMode = kUnknown;
-  int32_t measureMode = kUnknown;
-  int32_t measureVoltageRange = kUnknown;
-  int32_t measureCurrentRange = kUnknown;
-  double dcForceVoltage = kUnknownDouble;
-  int32_t triggerOutMode = kUnknown;
-  int32_t triggerOutPolarity = kUnknown;
-  double measureDelay = kUnknownDouble;
-  int32_t measureEnabled = kUnknown;
-  int32_t forceVoltageRange = kUnknown;
-  double forceDelay = kUnknownDouble;
-  int32_t measureValueSize = 0;
-  // Grows as values arrive, up to measureValueSize.
-  std::vector<double> measuredValues;
-  std::array<double, 2000> transferBuffer{};
-  int32_t measuredSize = 0;
-  int64_t totalValueCount = 0;
-  int64_t totalEventCount = 0;
-  std::vector<SequenceHelper> valueTimeTable;
-  std::vector<SequenceHelper> valueEventTable;
-  std::vector<SequenceHelper> eventTable;
-  std::vector<SequenceHelper> sequenceEventTable;
-  std::map<std::string, std::vector<int32_t>> sequencesByPattern;
+  ChannelSettings settings;
+  MeasuredRun run;
 };
 
 }  // namespace tavro

@@ -6,13 +6,13 @@
 #include "channel/binary_buffer.h"
 #include "channel/channel_image.h"
 #include "channel/tavro_channel.h"
+#include "channel/timeline.h"
 #include "core/exception.h"
 #include "engine/orlem.h"
 #include "file/decimal_reader.h"
 #include "file/line_writer.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
-#include "pattern/saturating.h"
 #include "platform/fixed_files.h"
 
 namespace tavro {
@@ -35,15 +35,15 @@ void writeMeasurementPoints(LineWriter& out, const Pattern& pattern, const Measu
     const double endVoltage = pattern.getInterpolatedForceValue(end);
     if (m == 0) {
       out.text(",,,,").text(event.getName()).text(",");
-      out.fixed(seconds(saturatingAdd(loopStart, start)), 9).text(",,").fixed(startVoltage, 6);
+      out.fixed(seconds(Timeline::timeAt(loopStart, start)), 9).text(",,").fixed(startVoltage, 6);
       out.text(",,0,").integer(event.getMeasurementPoints()).text(",");
       out.fixed(seconds(interval), 9).text(",").fixed(seconds(averaging), 9).text(",");
       out.integer(event.getRawData() + 12000).endLine();
     } else {
-      out.text(",,,,,").fixed(seconds(saturatingAdd(loopStart, start)), 9).text(",,");
+      out.text(",,,,,").fixed(seconds(Timeline::timeAt(loopStart, start)), 9).text(",,");
       out.fixed(startVoltage, 6).text(",,").integer(m).endLine();
     }
-    out.text(",,,,,").fixed(seconds(saturatingAdd(loopStart, end)), 9).text(",,");
+    out.text(",,,,,").fixed(seconds(Timeline::timeAt(loopStart, end)), 9).text(",,");
     out.fixed(endVoltage, 6).text(",,,,,,").endLine().endLine();
   }
 }
@@ -76,27 +76,36 @@ void writeAscii2Channel(LineWriter& out, ORLEM& engine, TAVROChannel& channel) {
   }
   out.text("#Channel,,,,,#Time,#Voltage").endLine();
   out.integer(channel.getId()).endLine();
-  int64_t timeOffset = 0;
+  TimelineCursor at = channel.getTimeline().seekPoint(0);
   const int32_t count = channel.getSequenceCount();
   for (int32_t k = 0; k < count; ++k) {
     out.text("#Sequence,#Loop,#Loops,#Pattern").endLine();
     const Sequence& sequence = channel.getSequence(k);
     const Pattern& pattern =
         engine.getPattern(channel.getHWPattern(sequence.getPatternIndex()).getName());
-    writeAscii2Sequence(out, pattern, timeOffset, k, sequence.getLoopCount(), k == count - 1);
+    writeAscii2Sequence(out, pattern, at);
   }
 }
 
-void writeAscii2Sequence(LineWriter& out, const Pattern& pattern, int64_t& timeOffset,
-                         int32_t sequenceNumber, int64_t loopCount, bool last) {
+void writeAscii2Sequence(LineWriter& out, const Pattern& pattern, TimelineCursor& at) {
+  // Only a last sequence of no loops (which validation refuses) leaves nothing to walk.
+  if (at.atEnd()) return;
   const std::string name = pattern.getName();
   int points = pattern.getForceTimeSize();
   std::vector<double> times(static_cast<std::size_t>(points));
   std::vector<double> values(static_cast<std::size_t>(points));
   pattern.getForceTimes(0, &points, times.data());
   pattern.getForceValues(0, &points, values.data());
-  for (int64_t l = 0; l < loopCount; ++l) {
-    const double loopStart = seconds(timeOffset);
+  const int32_t sequenceNumber = at.getSequence();
+  const int64_t loopCount = at.getRow().loops;
+  for (; !at.atEnd() && at.getSequence() == sequenceNumber; at.nextLoop()) {
+    const double loopStart = seconds(at.getLoopStart());
+    if (at.isHold()) {
+      out.text(",,,,,").fixed(loopStart, 9).text(",").fixed(values[points - 1], 6);
+      out.endLine();
+      continue;
+    }
+    const int64_t l = at.getLoop();
     if (l == 0) {
       out.integer(sequenceNumber).text(",0,");
     } else {
@@ -112,15 +121,10 @@ void writeAscii2Sequence(LineWriter& out, const Pattern& pattern, int64_t& timeO
       pattern.checkEvent(event);
       if (event.getType() == MeasurementEvent::getStaticType()) {
         writeMeasurementPoints(out, pattern, static_cast<const MeasurementEvent&>(event),
-                               timeOffset);
+                               at.getLoopStart());
       }
     }
-    timeOffset = saturatingAdd(timeOffset, pattern.getLength());
   }
-  if (last) return;
-  timeOffset = saturatingAdd(timeOffset, kSequenceGap);
-  out.text(",,,,,").fixed(seconds(timeOffset), 9).text(",").fixed(values[points - 1], 6);
-  out.endLine();
 }
 
 }  // namespace tavro

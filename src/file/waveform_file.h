@@ -9,6 +9,7 @@ class LineWriter;
 class ORLEM;
 class Pattern;
 class TAVROChannel;
+class TimelineCursor;
 
 // The expanded waveform text file: for each channel in id order, every point it forces and
 // every measurement point it takes, on one time axis from the start of its first sequence,
@@ -47,9 +48,9 @@ int32_t readPointLimit();
 // its exception; the blocks of the channels before it stay in the file.
 void exportAscii2(std::FILE* file, ORLEM& engine);
 void writeAscii2Channel(LineWriter& out, ORLEM& engine, TAVROChannel& channel);
-// One sequence of `loopCount` loops of the pattern from timeOffset (ns) on, which it moves past
-// the sequence, and past the 50 ns gap after it unless it is the last.
-void writeAscii2Sequence(LineWriter& out, const Pattern& pattern, int64_t& timeOffset,
-                         int32_t sequenceNumber, int64_t loopCount, bool last);
+// The loops of the sequence the cursor (on the channel's force points) stands on, with the
+// pattern's points and measurement events, and its gap point unless it is the last; moves the
+// cursor to the next sequence's first point. The pattern is the sequence's.
+void writeAscii2Sequence(LineWriter& out, const Pattern& pattern, TimelineCursor& at);
 
 }  // namespace tavro

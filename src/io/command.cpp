@@ -332,11 +332,12 @@ void Command::getMeasureData(int channel, int* count, double* values) {
   // The reply of `wanted` values is 4 + 4 * wanted bytes, which must fit one VISA count.
   const int wanted = std::clamp(*count, 0, static_cast<int>((UINT32_MAX - 4) / 4));
   exchange([&] {
-    std::vector<unsigned char> block(static_cast<std::size_t>(wanted) * 4 + 4);
+    measureReply.resize(static_cast<std::size_t>(wanted) * 4 + 4);
     io->printf("QJMB? %d,%d\n", channel, wanted);
     uint32_t received = 0;
-    io->read(block.data(), static_cast<uint32_t>(block.size()), &received);
-    *count = decodeMeasureReply(block.data(), std::min<std::size_t>(received, block.size()), wanted,
+    io->read(measureReply.data(), static_cast<uint32_t>(measureReply.size()), &received);
+    *count = decodeMeasureReply(measureReply.data(),
+                                std::min<std::size_t>(received, measureReply.size()), wanted,
                                 values);
   });
 }

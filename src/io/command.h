@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/icommand.h"
 #include "io/iio.h"
@@ -90,6 +91,8 @@ class Command : public ICommand {
   void readMeasureRanges(int channel, int* mode, int* voltageRange, int* currentRange);
 
   std::unique_ptr<IIO> io;
+  // The bytes of the last measured-data reply, kept so that each block reuses the memory.
+  std::vector<unsigned char> measureReply;
   bool frontEnd;
 };
 

@@ -21,6 +21,9 @@ struct MeasureEventRecord {
   // Time in ns of the event's k-th value (0 <= k < getValueCount()): the window start of a
   // single sample, the window middle of an average, the sample's own time with raw data.
   double getValueTime(int64_t k) const;
+  // out[i] = shift + the time in seconds of value k + i, for i in 0 .. count - 1: the same sums
+  // as shift + getValueTime(k + i) / 1e9, with the event's kind decided once.
+  void fillValueTimes(int64_t k, int64_t count, double shift, double* out) const;
 
   int32_t firstValueIndex;
   int64_t start;

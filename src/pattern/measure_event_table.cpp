@@ -42,6 +42,22 @@ double MeasureEventRecord::getValueTime(int64_t k) const {
          static_cast<double>(averagingTime) / 2.0;
 }
 
+void MeasureEventRecord::fillValueTimes(int64_t k, int64_t count, double shift,
+                                        double* out) const {
+  if (averagingTime == 0) {
+    for (int64_t i = 0; i < count; ++i) {
+      out[i] = shift + static_cast<double>(start + (k + i) * measurementInterval) / 1e9;
+    }
+  } else if (rawData != 0) {
+    for (int64_t i = 0; i < count; ++i) out[i] = shift + getValueTime(k + i) / 1e9;
+  } else {
+    const double middle = static_cast<double>(averagingTime) / 2.0;
+    for (int64_t i = 0; i < count; ++i) {
+      out[i] = shift + (static_cast<double>(start + (k + i) * measurementInterval) + middle) / 1e9;
+    }
+  }
+}
+
 void Pattern::compileMeasureEvents() {
   int64_t length = getLength();
   std::vector<const MeasurementEvent*> inside;
@@ -112,7 +128,7 @@ double Pattern::getMeasureTime(int valueIndex) {
   return row.getValueTime(valueIndex - row.firstValueIndex) / 1e9;
 }
 
-void Pattern::getMeasureTimes(int offset, int* size, double* times) {
+void Pattern::getMeasureTimes(int offset, int* size, double* times, double shift) {
   refreshMeasureEventTable();
   int count = measureValueCount;
   if (offset < 0 || offset >= count)
@@ -121,15 +137,11 @@ void Pattern::getMeasureTimes(int offset, int* size, double* times) {
   if (static_cast<int64_t>(offset) + *size > count) *size = count - offset;
   const MeasureEventRecord* row = &findMeasureEventRecord(offset);
   int64_t k = offset - row->firstValueIndex;
-  int64_t rowValues = row->getValueCount();
-  for (int written = 0; written < *size;) {
-    if (k >= rowValues) {
-      ++row;
-      k = 0;
-      rowValues = row->getValueCount();
-      continue;
-    }
-    times[written++] = row->getValueTime(k++) / 1e9;
+  // Row by row; a row without values adds none.
+  for (int written = 0; written < *size; ++row, k = 0) {
+    const int64_t n = std::min<int64_t>(row->getValueCount() - k, *size - written);
+    row->fillValueTimes(k, n, shift, times + written);
+    written += static_cast<int>(n);
   }
 }
 

@@ -28,7 +28,7 @@ Pattern& Pattern::operator=(const Pattern& other) {
   removedEvents = 0;
   eventsByKind.clear();
   cloneEventsOf(other);
-  compiledPatterns.clear();
+  compiledForm = CompiledForm();
   return *this;
 }
 
@@ -304,16 +304,18 @@ void Pattern::notifyListeners(int argument) {
 }
 
 CompiledPattern* Pattern::getCompiledPattern(IPatternCompiler* compiler) {
+  const void* key = compiler->getTypeId();
   if (!compiledValid) {
-    const void* key = compiler->getTypeId();
-    compiledPatterns.erase(key);
+    // The stale form goes first, so a compiler that fails leaves none behind.
+    compiledForm = CompiledForm();
     std::unique_ptr<CompiledPattern> compiled(compiler->compilePattern(*this));
-    if (compiled) compiledPatterns[key] = std::move(compiled);
+    if (compiled) compiledForm = {key, std::move(compiled)};
     compiledValid = true;
   }
-  auto entry = compiledPatterns.find(compiler->getTypeId());
-  if (entry == compiledPatterns.end()) throw GeneralException("Internal error occurs.");
-  return entry->second.get();
+  if (!compiledForm.form || compiledForm.key != key) {
+    throw GeneralException("Internal error occurs.");
+  }
+  return compiledForm.form.get();
 }
 
 }  // namespace tavro

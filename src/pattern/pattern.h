@@ -90,9 +90,10 @@ class Pattern {
   // Registers a listener once; listeners are never removed.
   void addListener(IPatternModifiedListener* listener);
   void notifyListeners(int argument);
-  // The compiled form for the compiler (the pattern keeps owning it), rebuilt after a change.
-  // GeneralException "Internal error occurs." when there is none; the compiler's own errors
-  // pass through.
+  // The compiled form for the compiler (the pattern keeps owning it), rebuilt after a change by
+  // the first compiler that asks. GeneralException "Internal error occurs." when there is none
+  // or it was built by a compiler of another kind (another getTypeId); the compiler's own
+  // errors pass through, and the next request tries again.
   CompiledPattern* getCompiledPattern(IPatternCompiler* compiler);
 
   // The measurement-event table: the pattern's measurement events that lie wholly inside it,
@@ -108,9 +109,10 @@ class Pattern {
   const MeasureEventRecord& findMeasureEventRecord(int valueIndex);
   // Time of a value in seconds; GeneralException "Internal error occurs." outside the values.
   double getMeasureTime(int valueIndex);
-  // Fills times (seconds) with the values offset, offset + 1, ... Refuses an offset outside
-  // 0 .. count - 1 ("offset"), then *size below 1 ("size"); lowers *size to what is left.
-  void getMeasureTimes(int offset, int* size, double* times);
+  // Fills times (seconds) with the values offset, offset + 1, ..., each plus shift (the start
+  // of a loop on a channel, in seconds). Refuses an offset outside 0 .. count - 1 ("offset"),
+  // then *size below 1 ("size"); lowers *size to what is left.
+  void getMeasureTimes(int offset, int* size, double* times, double shift = 0.0);
   // Row `index`: GeneralException "Internal error occurs." outside the table.
   void getMeasureEvent(int index, std::string& eventName, int& occurrence, int& firstValueIndex,
                        int& valueCount, double& time, int& measurementPoints,
@@ -164,7 +166,15 @@ class Pattern {
   // in this order their ends rise with their starts, and the events a new one overlaps are
   // the run just before the first event that starts at or after the new one's end.
   std::map<const EventType*, std::multiset<TimedEvent>> eventsByKind;
-  std::map<const void*, std::unique_ptr<CompiledPattern>> compiledPatterns;
+  // The compiled form and the key of the compiler that built it. The library has one kind of
+  // compiler, whose channels all share the form; so the cache holds one form, and compiledValid
+  // says whether it matches the pattern. A compiler of another kind is refused while the form
+  // is current and replaces it once a change made it stale.
+  struct CompiledForm {
+    const void* key = nullptr;
+    std::unique_ptr<CompiledPattern> form;
+  };
+  CompiledForm compiledForm;
   std::vector<IPatternModifiedListener*> listeners;
   bool compiledValid = false;
   std::vector<MeasureEventRecord> measureEventTable;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "channel/hw_pattern.h"
 #include "channel/tavro_channel.h"
 #include "core/exception.h"
+#include "pattern/event.h"
 #include "pattern/pattern.h"
 
 namespace tavro {
@@ -411,6 +413,24 @@ TEST_F(ActiveChannelTest, ValidationErrorsComeBeforeTheMissingSession) {
       "< = 1099511627776.";
   EXPECT_EQ(messageOf<GeneralException>([&] { channel.update(); }), invalid);
   EXPECT_EQ(messageOf<GeneralException>([&] { channel.download(); }), invalid);
+}
+
+TEST_F(ActiveChannelTest, TooManySequencesAreRefusedBeforeTheyAreLaidOut) {
+  for (int k = 0; k < 512; ++k) channel.addSequence(pattern, 1);
+  const std::string tooMany =
+      "Channel 101: The number of sequences = 513 is invalid. The value must be 1 <= the number "
+      "of sequences <= 512.";
+  EXPECT_EQ(messageOf<GeneralException>([&] { channel.update(); }), tooMany);
+  EXPECT_FALSE(channel.isCompiled());
+  EXPECT_TRUE(fake.take().empty());
+
+  // A pattern whose events cannot be counted fails its table first, as in a compile.
+  Pattern big = makePattern("big", 0, {{30000000000, 0}});
+  big.setEvent(std::make_unique<MeasurementEvent>("a", 0, INT32_MAX, 10, 0, 0), nullptr);
+  big.setEvent(std::make_unique<MeasurementEvent>("b", 25000000000, 1, 10, 0, 0), nullptr);
+  channel.addSequence(big, 1);
+  EXPECT_EQ(messageOf<GeneralException>([&] { channel.update(); }),
+            "The measurement events of the pattern \"big\" deliver more than 2147483647 values.");
 }
 
 TEST_F(ActiveChannelTest, RunCommandsGoOutActiveOrNot) {

@@ -4,6 +4,7 @@
 // event completion and the status decision table, over a fake instrument.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -418,6 +419,46 @@ TEST(MeasuredDataTest, FetchMovesAtMost2000PerExchangeAnd10000PerCall) {
   double value;
   channel.getMeasureValue(13999, &value);
   EXPECT_EQ(value, 6.0);
+}
+
+TEST(MeasuredDataTest, ValuesPastAMillionKeepTheirPlaces) {
+  // 2^20 + 3001 values, arriving in blocks of 2000 and some shorter ones, so that exchanges
+  // straddle the store's blocks at every offset.
+  constexpr int32_t kMillion = 1 << 20;
+  constexpr int32_t kTotal = kMillion + 3001;
+  Pattern big = makePattern("big", 0, {{int64_t{10} * kTotal + 100, 0}});
+  addMeasurement(big, "m", 0, kTotal, 10);
+  FakeCommand fake;
+  fake.measureEnabled = 1;
+  TAVROChannel channel(101, &fake);
+  channel.addSequence(big, 1);
+  channel.execute();
+  for (int32_t first = 0, n = 1999; first < kTotal; first += n, n = n == 1999 ? 2000 : 1999) {
+    std::vector<double> block;
+    for (int32_t i = first; i < std::min(kTotal, first + n); ++i) block.push_back(i);
+    fake.measureBlocks.push_back(block);
+  }
+  int32_t measured = 0;
+  int32_t total = 0;
+  while (measured < kTotal) {
+    channel.getMeasureValueSize(&measured, &total);
+    ASSERT_EQ(total, kTotal);
+  }
+  EXPECT_EQ(measured, kTotal);
+  double value = -1;
+  for (int32_t index : {0, kMillion - 1, kMillion, kTotal - 1}) {
+    channel.getMeasureValue(index, &value);
+    EXPECT_EQ(value, index);
+  }
+  std::vector<double> values(20);
+  int32_t size = 20;
+  channel.getMeasureValues(kMillion - 10, &size, values.data());
+  ASSERT_EQ(size, 20);
+  for (int32_t i = 0; i < size; ++i) EXPECT_EQ(values[i], kMillion - 10 + i) << i;
+  size = 20;
+  channel.getMeasureValues(kTotal - 5, &size, values.data());
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(values[4], kTotal - 1);
 }
 
 TEST(MeasuredDataTest, MeasurementDisabledExpectsNoValues) {

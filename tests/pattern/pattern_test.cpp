@@ -483,6 +483,24 @@ TEST(PatternTest, CompiledFormsAreBuiltOncePerChangeAndShared) {
   EXPECT_EQ(a.alive, 0);
 }
 
+TEST(PatternTest, AFormOfAnotherKindIsNeverServedStale) {
+  static const char keyA = 0;
+  static const char keyB = 0;
+  TestCompiler a(&keyA);
+  TestCompiler b(&keyB);
+  Pattern pattern("p", 0);
+  pattern.addVector(10, 1);
+  pattern.getCompiledPattern(&a);
+  pattern.addVector(10, 2);
+  // After the change the first compiler to ask builds the one form; the other kind's stale
+  // form is gone, not handed out as current.
+  auto* built = static_cast<TestCompiler::Compiled*>(pattern.getCompiledPattern(&b));
+  EXPECT_EQ(built->length, 20);
+  EXPECT_EQ(a.alive + b.alive, 1);
+  EXPECT_EQ(messageOf<GeneralException>([&] { pattern.getCompiledPattern(&a); }),
+            "Internal error occurs.");
+}
+
 TEST(PatternTest, CopyTakesTheWaveformAndEventsButNoCachesOrListeners) {
   static const char key = 0;
   TestCompiler compiler(&key);
