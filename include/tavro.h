@@ -576,14 +576,20 @@ TAVRO_API int Vk_dcmeasureave(int channelId, int count, int interval, double* va
 
 /* ---- Files ---- */
 /* The text files get ".csv" appended unless the name ends in it. -2 for an empty name, -7 for
- * a name ending in a path separator or a file that cannot be opened. */
+ * a name ending in a path separator, a file that cannot be opened, and a write, flush or close
+ * of an exported file that fails (a full disk). */
 
-/* Writes the whole setup (patterns, events, channels with their sequences) as text. */
+/* Writes the whole setup (patterns, events, channels with their sequences) as text. -7, before
+ * anything is written, for a pattern or event name that would not be read back: one holding
+ * ",", a carriage return, a line feed or Ctrl-Z, or one whose line would exceed 126
+ * characters. */
 TAVRO_API int TAVRO_exportAscii(const char* fileName);
 TAVRO_API int Vk_exportascii(const char* fileName);
 
 /* Replaces the setup with the one read from a file written by TAVRO_exportAscii; rows that
- * are refused are recorded as errors and skipped. */
+ * are refused are recorded as errors and skipped. Only a regular file is read (-7 "cannot be
+ * opened" for a folder or a device, leaving the setup); a read error fails the import (-7) and
+ * empties the setup, as a malformed file does. */
 TAVRO_API int TAVRO_importAscii(const char* fileName);
 TAVRO_API int Vk_importascii(const char* fileName);
 
@@ -592,7 +598,7 @@ TAVRO_API int TAVRO_exportAscii2(const char* fileName);
 TAVRO_API int Vk_exportascii2(const char* fileName);
 
 /* Writes each channel's binary waveform image to fileName + "_" + channel id (name used as
- * given). */
+ * given); -7 when a file cannot be opened or written. */
 TAVRO_API int TAVRO_exportBinary(const char* fileName);
 TAVRO_API int Vk_exportbinary(const char* fileName);
 

@@ -344,27 +344,37 @@ TEST_F(TextFileTest, RefusedNamesAndFilesThatCannotBeOpened) {
             "#Pattern,#Event,#Name,#Time,#Voltage\n,,kept,0.000000000,0.000000\n");
 }
 
-// Only a regular file is imported: a device (NUL on Windows, also with an extension) or a link
-// to one cannot be opened, and the setup stays. Where NUL is no device it is a missing file.
-TEST_F(TextFileTest, OnlyARegularFileIsImported) {
-  ASSERT_EQ(TAVRO_createPattern("kept", 0.0), 0);
-  const auto refused = [](const std::string& name, const std::string& checked) {
+// Only a regular file is imported: a device or a link to one cannot be opened, and the setup
+// stays.
+class RegularFileTest : public TextFileTest {
+ protected:
+  void SetUp() override {
+    TextFileTest::SetUp();
+    ASSERT_EQ(TAVRO_createPattern("kept", 0.0), 0);
+  }
+
+  void expectRefused(const std::string& name, const std::string& checked) {
     QueueWatch watch;
     EXPECT_EQ(TAVRO_importAscii(name.c_str()), TAVRO_ERROR_GENERAL) << name;
     EXPECT_EQ(watch.newErrors(), errorEntry(-7, "TAVRO_importAscii(\"" + name + "\");",
                                             "The file \"" + checked + "\" cannot be opened."));
-  };
-  {
-    CurrentFolder inside(folder.path());
-    refused("NUL", "NUL.csv");
+    ASSERT_EQ(TAVRO_exportAscii(folder.file("after").c_str()), 0);
+    EXPECT_EQ(text("after.csv"),
+              "#Pattern,#Event,#Name,#Time,#Voltage\n,,kept,0.000000000,0.000000\n");
   }
+};
+
+// NUL is the null device on Windows, also with an extension; elsewhere it is a missing file.
+TEST_F(RegularFileTest, ADeviceNameIsNotImported) {
+  CurrentFolder inside(folder.path());
+  expectRefused("NUL", "NUL.csv");
+}
+
+TEST_F(RegularFileTest, ALinkToADeviceIsNotImported) {
   std::error_code error;
   std::filesystem::create_symlink("/dev/null", folder.path() / "null.csv", error);
-  if (!error) refused(folder.file("null"), folder.file("null.csv"));
-  ASSERT_EQ(TAVRO_exportAscii(folder.file("after").c_str()), 0);
-  EXPECT_EQ(text("after.csv"),
-            "#Pattern,#Event,#Name,#Time,#Voltage\n,,kept,0.000000000,0.000000\n");
   if (error) GTEST_SKIP() << "no link to /dev/null here: " << error.message();
+  expectRefused(folder.file("null"), folder.file("null.csv"));
 }
 
 // A file that takes no byte, a link to /dev/full, fails each export: the setup file and the
