@@ -621,19 +621,25 @@ TAVRO_API int Vk_dcmeasureave(int channelId, int count, int interval, double* va
 
 /* ---- Files ---- */
 /* The text files get ".csv" appended unless the name ends in it. -2 for an empty name, -7 for
- * a name ending in a path separator or a file that cannot be opened. */
+ * a name ending in a path separator, a file that cannot be opened, and a write, flush or close
+ * of an exported file that fails (a full disk). */
 
 /* Writes the setup as text: every pattern with its vectors and events, and every channel's
  * sequences. The channel settings (operation mode, ranges, delays, measure enable,
- * trigger-out) are not written: a setup imported on a fresh mainframe needs them set again. */
+ * trigger-out) are not written: a setup imported on a fresh mainframe needs them set again.
+ * -7, before the file is opened, for a pattern or event name that would not be read back: one
+ * holding ",", a carriage return, a line feed or Ctrl-Z, or one whose line would exceed 126
+ * characters. */
 TAVRO_API int TAVRO_exportAscii(const char* fileName);
 TAVRO_API int Vk_exportascii(const char* fileName);
 
-/* Replaces the setup with the one read from a file written by TAVRO_exportAscii. It starts
- * with what TAVRO_clear does: every pattern and channel setup goes, both warning levels are
- * reset to their defaults and the error and warning queues are emptied. Rows that are
- * refused are then recorded as errors and skipped; a file whose layout cannot be read leaves
- * the setup empty and returns -7. */
+/* Replaces the setup with the one read from a file written by TAVRO_exportAscii. Only a
+ * regular file is read: a folder or a device is refused with -7 "cannot be opened", leaving
+ * the setup as it was. Otherwise it starts with what TAVRO_clear does: every pattern and
+ * channel setup goes, both warning levels are reset to their defaults and the error and
+ * warning queues are emptied. Rows that are refused are then recorded as errors and skipped;
+ * a file whose layout cannot be read, or a read error, leaves the setup empty and returns
+ * -7. */
 TAVRO_API int TAVRO_importAscii(const char* fileName);
 TAVRO_API int Vk_importascii(const char* fileName);
 
@@ -649,7 +655,7 @@ TAVRO_API int TAVRO_exportAscii2(const char* fileName);
 TAVRO_API int Vk_exportascii2(const char* fileName);
 
 /* Writes each channel's binary waveform image to fileName + "_" + channel id (name used as
- * given). */
+ * given); -7 when a file cannot be opened or written. */
 TAVRO_API int TAVRO_exportBinary(const char* fileName);
 TAVRO_API int Vk_exportbinary(const char* fileName);
 

@@ -1,29 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "file/file_holder.h"
 #include "file/setup_file.h"
-
-namespace tavro {
-
-// Owns one open file stream (null when the open failed) and closes it when the scope ends,
-// normally or by an exception; the result of the close is not looked at.
-class FileHolder {
- public:
-  explicit FileHolder(std::FILE* file) : file(file) {}
-  FileHolder(const FileHolder&) = delete;
-  FileHolder& operator=(const FileHolder&) = delete;
-  ~FileHolder() {
-    if (file) std::fclose(file);
-  }
-  std::FILE* get() const { return file; }
-
- private:
-  std::FILE* file;
-};
-
-}  // namespace tavro
 
 namespace tavro {
 
@@ -42,13 +22,19 @@ extern const SetupOperations kSetupBuildingOperations;
 // Implementation functions of the file operations. Each takes the exported name under which
 // the caller entered, then the file name, and returns 0 or a negative error code. The text
 // files are named by checkFileName and opened in text mode; a file that cannot be opened is
-// refused with GeneralException "The file \"<checked name>\" cannot be opened.". Every file is
+// refused with GeneralException "The file \"<checked name>\" cannot be opened.". A write, the
+// flush or the close of an exported file that fails is GeneralException "The file \"<checked
+// name>\" cannot be written." (the binary export names fileName as given). Every file is
 // closed on every way out, and a file written in part keeps the lines before the failure.
 
-// Writes the setup (patterns, events, channels with their sequences) into a text file.
+// Writes the setup (patterns, events, channels with their sequences) into a text file. A name
+// that would not be read back as written refuses the setup before anything is written
+// (exportAscii).
 int TAVRO_exportAsciiImpl(const char* functionName, const char* fileName);
-// Replaces the setup with the one in a setup text file. A file that cannot be opened leaves
-// the setup untouched.
+// Replaces the setup with the one in a setup text file. Only a regular file is read: any other
+// name (a folder, a device) cannot be opened, and that leaves the setup untouched. A read error
+// fails the import like a structural error of the file, with "The file \"<checked name>\"
+// cannot be read.".
 int TAVRO_importAsciiImpl(const char* functionName, const char* fileName);
 // Writes the expanded waveforms and measurement points of every channel into a text file.
 int TAVRO_exportAscii2Impl(const char* functionName, const char* fileName);

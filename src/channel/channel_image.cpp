@@ -30,6 +30,8 @@ struct CloseFile {
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // The dump files of one build. Each is null when the marker is absent or it did not open.
+// Their writes and closes are not checked: the dump is a diagnostic aid beside the image, and a
+// dump that cannot be written (a full disk) must not fail the download or export it goes with.
 struct DumpFiles {
   File csv;
   File seq;

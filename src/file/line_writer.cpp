@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "file/file_holder.h"
+
 namespace tavro {
 namespace {
 
@@ -53,18 +55,35 @@ bool scaledMagnitude(double value, int decimals, uint64_t& scaled) {
 
 }  // namespace
 
-LineWriter::LineWriter(std::FILE* file) : file(file), buffer(new char[kBufferSize]) {}
+LineWriter::LineWriter(const FileHolder& file) : file(&file), buffer(new char[kBufferSize]) {}
+
+LineWriter::LineWriter() : buffer(new char[kBufferSize]) {}
+
+LineWriter::~LineWriter() {
+  if (file && !failed) std::fwrite(buffer.get(), 1, ended, file->get());
+}
 
 char* LineWriter::room(std::size_t size) {
   if (kBufferSize - used < size) {
     flush();
     // A line longer than the buffer is written out in part; it ends later all the same.
     if (kBufferSize - used < size) {
-      std::fwrite(buffer.get(), 1, used, file);
+      writeOut(used);
+      spilled += used;
       used = 0;
     }
   }
   return buffer.get() + used;
+}
+
+void LineWriter::writeOut(std::size_t size) {
+  if (!file || failed) return;
+  try {
+    file->write(buffer.get(), size);
+  } catch (...) {
+    failed = true;
+    throw;
+  }
 }
 
 LineWriter& LineWriter::text(std::string_view text) {
@@ -111,11 +130,12 @@ LineWriter& LineWriter::integer(int64_t value) {
 LineWriter& LineWriter::endLine() {
   *room(1) = '\n';
   ended = ++used;
+  spilled = 0;
   return *this;
 }
 
 void LineWriter::flush() {
-  std::fwrite(buffer.get(), 1, ended, file);
+  writeOut(ended);
   std::memmove(buffer.get(), buffer.get() + ended, used - ended);
   used -= ended;
   ended = 0;

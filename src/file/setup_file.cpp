@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "engine/orlem.h"
 #include "file/decimal_reader.h"
+#include "file/file_holder.h"
 #include "file/line_writer.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
@@ -18,6 +19,43 @@ namespace tavro {
 namespace {
 
 double seconds(int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
+
+// The refusal of a name that the import would not give back as it was written.
+class UnreadableName : public GeneralException {
+ public:
+  using GeneralException::GeneralException;
+};
+
+// The longest row that the reader takes as one line: it reads pieces of at most 127
+// characters with the line end (kColumnSize - 1), so a row of 127 or more is split.
+constexpr std::size_t kLongestRow = CsvLine::kColumnSize - 2;
+
+// Ends a row that holds `name`, or refuses it (UnreadableName, its message beginning with
+// describe()) when the reader would not read the name back: "," and the line ends split fields
+// and rows, and Ctrl-Z ends a file that is read in Windows text mode.
+template <class Describe>
+void endRowWithName(LineWriter& out, const std::string& name, Describe describe) {
+  const char* reason = nullptr;
+  for (char c : name) {
+    if (c == ',') {
+      reason = "its name contains \",\".";
+    } else if (c == '\r') {
+      reason = "its name contains a carriage return.";
+    } else if (c == '\n') {
+      reason = "its name contains a line feed.";
+    } else if (c == '\x1a') {
+      reason = "its name contains a Ctrl-Z (0x1A), which ends a file read in text mode.";
+    }
+    if (reason) throw UnreadableName(describe() + " cannot be written: " + reason);
+  }
+  const std::size_t length = out.lineLength();
+  if (length > kLongestRow) {
+    throw UnreadableName(describe() + " cannot be written: its line of " + std::to_string(length) +
+                         " characters is longer than the " + std::to_string(kLongestRow) +
+                         " characters that are read back as one line.");
+  }
+  out.endLine();
+}
 
 // The start and end rows of an event: the name, start and voltages at their kind's column,
 // and the kind's parameters from column 9 on.
@@ -28,25 +66,32 @@ void writeEvent(LineWriter& out, const Pattern& pattern, const Event& event) {
   const double startVoltage = pattern.getInterpolatedForceValue(t);
   const double endVoltage = pattern.getInterpolatedForceValue(end);
   const EventType* type = event.getType();
+  const std::string name = event.getName();
+  const auto what = [&] {
+    return "Event \"" + name + "\" on pattern \"" + pattern.getName() + "\"";
+  };
   if (type == MeasurementEvent::getStaticType()) {
     const auto& measurement = static_cast<const MeasurementEvent&>(event);
     out.text(",#Measure,,,,,,,,#Points,#Interval,#Averaging,#Rawdata").endLine();
-    out.text(",,").text(event.getName()).text(",").fixed(seconds(t), 9).text(",,");
+    out.text(",,").text(name).text(",").fixed(seconds(t), 9).text(",,");
     out.fixed(startVoltage, 6).text(",,,,").integer(measurement.getMeasurementPoints());
     out.text(",").fixed(seconds(measurement.getMeasurementInterval()), 9).text(",");
     out.fixed(seconds(measurement.getAveragingTime()), 9).text(",");
-    out.integer(measurement.getRawData() + 12000).endLine();
+    out.integer(measurement.getRawData() + 12000);
+    endRowWithName(out, name, what);
     out.text(",,,").fixed(seconds(end), 9).text(",,").fixed(endVoltage, 6).text(",,,,,,");
   } else if (type == RangeEvent::getStaticType()) {
     out.text(",#Range,,,,,,,,#Index").endLine();
-    out.text(",,").text(event.getName()).text(",").fixed(seconds(t), 9).text(",,,");
+    out.text(",,").text(name).text(",").fixed(seconds(t), 9).text(",,,");
     out.fixed(startVoltage, 6).text(",,,");
-    out.integer(static_cast<const RangeEvent&>(event).getRangeIndex() + 6000).endLine();
+    out.integer(static_cast<const RangeEvent&>(event).getRangeIndex() + 6000);
+    endRowWithName(out, name, what);
     out.text(",,,").fixed(seconds(end), 9).text(",,,").fixed(endVoltage, 6).text(",,,,,");
   } else if (type == TriggerOutEvent::getStaticType()) {
     out.text(",#TriggerOut,,,,,,,,#Duration").endLine();
-    out.text(",,").text(event.getName()).text(",").fixed(seconds(t), 9).text(",,,,");
-    out.fixed(startVoltage, 6).text(",,").fixed(seconds(event.getDuration()), 9).endLine();
+    out.text(",,").text(name).text(",").fixed(seconds(t), 9).text(",,,,");
+    out.fixed(startVoltage, 6).text(",,").fixed(seconds(event.getDuration()), 9);
+    endRowWithName(out, name, what);
     out.text(",,,").fixed(seconds(end), 9).text(",,,,").fixed(endVoltage, 6).text(",,,,");
   } else {
     return;
@@ -220,21 +265,49 @@ int readAsciiChannelBlock(std::FILE* file, CsvLine& line, const SetupOperations&
 
 }  // namespace
 
-void exportAscii(std::FILE* file, ORLEM& engine) {
-  LineWriter out(file);
+namespace {
+
+// The blocks of every pattern, then of every channel; with images, each channel's image is
+// built before its block is written.
+void writeSetup(LineWriter& out, ORLEM& engine, bool images) {
   for (int i = 0; i < engine.getPatternCount(); ++i) writeAsciiPattern(out, engine.getPatternAt(i));
   for (int i = 0; i < engine.getChannelCount(); ++i) {
     TAVROChannel& channel = engine.getChannelAt(i);
-    BinaryBuffer image;
-    buildChannelImage(image, channel);
+    if (images) {
+      BinaryBuffer image;
+      buildChannelImage(image, channel);
+    }
     writeAsciiChannel(out, channel);
   }
 }
 
+}  // namespace
+
+void refuseUnreadableSetup(ORLEM& engine) {
+  // The lines are composed without a file. The run goes as far as the writing would: a failure
+  // of another kind ends it, and the writing meets that failure again after the lines before
+  // it.
+  try {
+    LineWriter composed;
+    writeSetup(composed, engine, false);
+  } catch (const UnreadableName&) {
+    throw;
+  } catch (const Exception&) {
+  }
+}
+
+void exportAscii(const FileHolder& file, ORLEM& engine) {
+  LineWriter out(file);
+  writeSetup(out, engine, true);
+  out.flush();
+}
+
 void writeAsciiPattern(LineWriter& out, const Pattern& pattern) {
+  const std::string name = pattern.getName();
   out.text("#Pattern,#Event,#Name,#Time,#Voltage").endLine();
-  out.text(",,").text(pattern.getName()).text(",").fixed(pattern.getForceTime(0), 9).text(",");
-  out.fixed(pattern.getForceValue(0), 6).endLine();
+  out.text(",,").text(name).text(",").fixed(pattern.getForceTime(0), 9).text(",");
+  out.fixed(pattern.getForceValue(0), 6);
+  endRowWithName(out, name, [&] { return "Pattern \"" + name + "\""; });
   for (int i = 1; i < pattern.getForceTimeSize(); ++i) {
     out.text(",,,").fixed(pattern.getForceTime(i), 9).text(",");
     out.fixed(pattern.getForceValue(i), 6).endLine();
@@ -246,13 +319,18 @@ void writeAsciiChannel(LineWriter& out, TAVROChannel& channel) {
   out.text("#Channel,#Id,#Pattern,#Loop").endLine();
   for (int32_t k = 0; k < channel.getSequenceCount(); ++k) {
     const Sequence& sequence = channel.getSequence(k);
-    const std::string name = channel.getHWPattern(sequence.getPatternIndex()).getName();
+    // The pattern itself, not its compiled form, so that the lines can be composed before
+    // the channel is compiled; both carry the same name.
+    const std::string name = channel.getSourcePattern(sequence.getPatternIndex()).getName();
     if (k == 0) {
       out.text(",").integer(channel.getId()).text(",");
     } else {
       out.text(",,");
     }
-    out.text(name).text(",").integer(sequence.getLoopCount()).endLine();
+    out.text(name).text(",").integer(sequence.getLoopCount());
+    endRowWithName(out, name, [&] {
+      return "Channel " + std::to_string(channel.getId()) + ": Pattern \"" + name + "\"";
+    });
   }
 }
 
@@ -274,6 +352,8 @@ int readCsvLine(std::FILE* file, CsvLine& line) {
     text[length++] = static_cast<char>(c);
     if (c == '\n') break;
   }
+  // The end of what could be read is no end of the file.
+  if (std::ferror(file)) return kCsvReadError;
   if (length == 0) return kCsvEndOfFile;
   int start = 0;
   for (int i = 0; i < length; ++i) {
@@ -289,7 +369,8 @@ int readCsvLine(std::FILE* file, CsvLine& line) {
   return kCsvLineRead;
 }
 
-void importAscii(std::FILE* file, const SetupOperations& operations) {
+void importAscii(const FileHolder& source, const SetupOperations& operations) {
+  std::FILE* file = source.get();
   operations.clear(kNoName);
   CsvLine line;
   int status = readCsvLine(file, line);
@@ -304,6 +385,7 @@ void importAscii(std::FILE* file, const SetupOperations& operations) {
   }
   if (status == kCsvEndOfFile) return;
   operations.clear(kNoName);
+  if (status == kCsvReadError) source.failedToRead();
   throw GeneralException("Internal error occurs.");
 }
 

@@ -4,6 +4,7 @@
 
 namespace tavro {
 
+class FileHolder;
 class LineWriter;
 class ORLEM;
 class Pattern;
@@ -55,7 +56,19 @@ struct SetupOperations {
 // built first (which validates and compiles it, and writes the debug dump files when they are
 // enabled), so a channel that cannot be downloaded ends the export with its exception after
 // the blocks before it were written; so does an event outside its pattern (checkEvent).
-void exportAscii(std::FILE* file, ORLEM& engine);
+//
+// A write that the file refuses raises "The file \"<name>\" cannot be written."; the caller
+// closes the file with FileHolder::close. The caller first refuses, with refuseUnreadableSetup,
+// a setup whose rows would not read back as written.
+void exportAscii(const FileHolder& file, ORLEM& engine);
+// Composes the rows exportAscii would write, without a file, and refuses a row holding a
+// pattern or event name with GeneralException "<what> cannot be written: <reason>" when the
+// name contains ",", a carriage return, a line feed or a Ctrl-Z (0x1A, the end of a file read
+// in Windows text mode), or when the row is longer than the 126 characters that readCsvLine
+// takes as one line. <what> is Pattern "<p>" (its first row), Event "<e>" on pattern "<p>"
+// (its start row) or Channel <id>: Pattern "<p>" (a sequence row). Called before the file is
+// opened, so that a refused setup leaves a file of that name as it was.
+void refuseUnreadableSetup(ORLEM& engine);
 void writeAsciiPattern(LineWriter& out, const Pattern& pattern);
 void writeAsciiChannel(LineWriter& out, TAVROChannel& channel);
 
@@ -76,13 +89,14 @@ struct CsvLine {
 constexpr int kCsvLineRead = 0;
 constexpr int kCsvStructuralError = -2;
 constexpr int kCsvEndOfFile = -3;
+constexpr int kCsvReadError = -4;
 
 // Reads the next line, at most 127 characters with its line end (a longer line is read in
 // pieces of 127, each taken as a line of its own), and splits it: each "," or line end ends a
 // field, so text after the last separator is no field (a last line without a line end loses
 // its last field). "\r\n", the line end of a file written in Windows text mode, counts as a
 // line end; any other "\r" is an ordinary character. kCsvEndOfFile when nothing is left,
-// kCsvStructuralError for a 33rd field.
+// kCsvStructuralError for a 33rd field, kCsvReadError when the stream fails to read.
 int readCsvLine(std::FILE* file, CsvLine& line);
 
 // Replaces the engine's setup with the file's: clears the engine, then reads the "#Pattern"
@@ -92,7 +106,9 @@ int readCsvLine(std::FILE* file, CsvLine& line);
 // successfully, wherever it comes. A structural error (a header without one of its keywords,
 // an event header without its parameter keyword, a row that does not reach a field it needs,
 // a first pattern row with an event keyword or a time other than 0, a line of more than 32
-// fields) clears the engine again and raises GeneralException "Internal error occurs.".
-void importAscii(std::FILE* file, const SetupOperations& operations);
+// fields) clears the engine again and raises GeneralException "Internal error occurs.". A read
+// error is no end of the file: it clears the engine again too and raises GeneralException "The
+// file \"<name>\" cannot be read." (FileHolder::failedToRead).
+void importAscii(const FileHolder& file, const SetupOperations& operations);
 
 }  // namespace tavro

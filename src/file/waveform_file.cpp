@@ -59,7 +59,7 @@ int32_t readPointLimit() {
   return limit;
 }
 
-void exportAscii2(std::FILE* file, ORLEM& engine) {
+void exportAscii2(const FileHolder& file, ORLEM& engine) {
   LineWriter out(file);
   for (int i = 0; i < engine.getChannelCount(); ++i) {
     TAVROChannel& channel = engine.getChannelAt(i);
@@ -67,6 +67,7 @@ void exportAscii2(std::FILE* file, ORLEM& engine) {
     buildChannelImage(image, channel);
     writeAscii2Channel(out, engine, channel);
   }
+  out.flush();
 }
 
 void writeAscii2Channel(LineWriter& out, ORLEM& engine, TAVROChannel& channel) {

@@ -5,6 +5,7 @@
 
 namespace tavro {
 
+class FileHolder;
 class LineWriter;
 class ORLEM;
 class Pattern;
@@ -45,8 +46,10 @@ int32_t readPointLimit();
 // Builds each channel's image first (validation and compilation, and the debug dump files
 // when enabled), then writes its block. A channel that fails there or exceeds the limit
 // ("There are too many data to output.", read again for every channel) ends the export with
-// its exception; the blocks of the channels before it stay in the file.
-void exportAscii2(std::FILE* file, ORLEM& engine);
+// its exception; the blocks of the channels before it stay in the file. A write that the file
+// refuses raises "The file \"<name>\" cannot be written."; the caller closes the file with
+// FileHolder::close.
+void exportAscii2(const FileHolder& file, ORLEM& engine);
 void writeAscii2Channel(LineWriter& out, ORLEM& engine, TAVROChannel& channel);
 // The loops of the sequence the cursor (on the channel's force points) stands on, with the
 // pattern's points and measurement events, and its gap point unless it is the last; moves the

@@ -336,9 +336,8 @@ void Command::getMeasureData(int channel, int* count, double* values) {
     io->printf("QJMB? %d,%d\n", channel, wanted);
     uint32_t received = 0;
     io->read(measureReply.data(), static_cast<uint32_t>(measureReply.size()), &received);
-    *count = decodeMeasureReply(measureReply.data(),
-                                std::min<std::size_t>(received, measureReply.size()), wanted,
-                                values);
+    *count = decodeMeasureReply(
+        measureReply.data(), std::min<std::size_t>(received, measureReply.size()), wanted, values);
   });
 }
 

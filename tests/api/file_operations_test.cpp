@@ -4,7 +4,9 @@
 // into a folder of its own.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "session_fixture.h"
@@ -313,6 +315,8 @@ TEST_F(TextFileTest, TextFileNamesEndInCsv) {
 TEST_F(TextFileTest, RefusedNamesAndFilesThatCannotBeOpened) {
   ASSERT_EQ(TAVRO_createPattern("kept", 0.0), 0);
   const std::string missing = (folder.path() / "none" / "setup").string();
+  // A folder is no file to read or write (POSIX would open it for reading).
+  ASSERT_TRUE(std::filesystem::create_directory(folder.path() / "dir.csv"));
   const struct {
     std::string given;
     int code;
@@ -323,6 +327,7 @@ TEST_F(TextFileTest, RefusedNamesAndFilesThatCannotBeOpened) {
       {"C:", -7, "The file name = \"C:\" is invalid."},
       {"dir\\", -7, "The file name = \"dir\\\" is invalid."},
       {missing, -7, "The file \"" + missing + ".csv\" cannot be opened."},
+      {folder.file("dir"), -7, "The file \"" + folder.file("dir.csv") + "\" cannot be opened."},
   };
   for (const TextOperation& operation : kTextOperations) {
     for (const auto& c : cases) {
@@ -337,6 +342,107 @@ TEST_F(TextFileTest, RefusedNamesAndFilesThatCannotBeOpened) {
   ASSERT_EQ(TAVRO_exportAscii(folder.file("after").c_str()), 0);
   EXPECT_EQ(text("after.csv"),
             "#Pattern,#Event,#Name,#Time,#Voltage\n,,kept,0.000000000,0.000000\n");
+}
+
+// Only a regular file is imported: a device or a link to one cannot be opened, and the setup
+// stays.
+class RegularFileTest : public TextFileTest {
+ protected:
+  void SetUp() override {
+    TextFileTest::SetUp();
+    ASSERT_EQ(TAVRO_createPattern("kept", 0.0), 0);
+  }
+
+  void expectRefused(const std::string& name, const std::string& checked) {
+    QueueWatch watch;
+    EXPECT_EQ(TAVRO_importAscii(name.c_str()), TAVRO_ERROR_GENERAL) << name;
+    EXPECT_EQ(watch.newErrors(), errorEntry(-7, "TAVRO_importAscii(\"" + name + "\");",
+                                            "The file \"" + checked + "\" cannot be opened."));
+    ASSERT_EQ(TAVRO_exportAscii(folder.file("after").c_str()), 0);
+    EXPECT_EQ(text("after.csv"),
+              "#Pattern,#Event,#Name,#Time,#Voltage\n,,kept,0.000000000,0.000000\n");
+  }
+};
+
+// NUL is the null device on Windows, also with an extension; elsewhere it is a missing file.
+TEST_F(RegularFileTest, ADeviceNameIsNotImported) {
+  CurrentFolder inside(folder.path());
+  expectRefused("NUL", "NUL.csv");
+}
+
+TEST_F(RegularFileTest, ALinkToADeviceIsNotImported) {
+  std::error_code error;
+  std::filesystem::create_symlink("/dev/null", folder.path() / "null.csv", error);
+  if (error) GTEST_SKIP() << "no link to /dev/null here: " << error.message();
+  expectRefused(folder.file("null"), folder.file("null.csv"));
+}
+
+// A file that takes no byte, a link to /dev/full, fails each export: the setup file and the
+// binary image when the close meets the failure, the expanded waveform (over 64 KiB) at a
+// write in the middle. Without such links (Windows) the writers' own tests cover it.
+TEST_F(TextFileTest, ExportsThatCannotBeWrittenAreReported) {
+  std::error_code error;
+  for (const char* name : {"full.csv", "img_101"}) {
+    if (!error) std::filesystem::create_symlink("/dev/full", folder.path() / name, error);
+  }
+  if (error || !std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no link to /dev/full here: " << error.message();
+  }
+  ASSERT_EQ(TAVRO_createPattern("p", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("p", 1e-6, 1.0), 0);
+  ASSERT_EQ(TAVRO_addSequence(101, "p", 3000.0), 0);
+  const std::string full = folder.file("full");
+  const std::string img = folder.file("img");
+  const struct {
+    const char* operation;
+    int (*run)(const char*);
+    std::string given;
+    std::string named;
+  } cases[] = {
+      {"TAVRO_exportAscii", TAVRO_exportAscii, full, full + ".csv"},
+      {"TAVRO_exportAscii2", TAVRO_exportAscii2, full, full + ".csv"},
+      {"TAVRO_exportBinary", TAVRO_exportBinary, img, img},
+  };
+  for (const auto& c : cases) {
+    QueueWatch watch;
+    EXPECT_EQ(c.run(c.given.c_str()), TAVRO_ERROR_GENERAL) << c.operation;
+    EXPECT_EQ(watch.newErrors(), errorEntry(-7, std::string(c.operation) + "(\"" + c.given + "\");",
+                                            "The file \"" + c.named + "\" cannot be written."));
+  }
+}
+
+// A setup whose names would not come back as written is refused before the file is opened, so
+// a file of that name keeps what it held; names that fit exactly are written and read back.
+TEST_F(TextFileTest, TheSetupFileHoldsOnlyNamesThatReadBack) {
+  ASSERT_EQ(TAVRO_createPattern("keep", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("keep", 1e-6, 1.0), 0);
+  const std::string name = folder.file("names");
+  ASSERT_EQ(TAVRO_exportAscii(name.c_str()), 0);
+  const std::string before = folder.read("names.csv");
+  ASSERT_NE(before, "");
+  ASSERT_EQ(TAVRO_createPattern("a,b", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("a,b", 1e-6, 1.0), 0);
+  QueueWatch watch;
+  EXPECT_EQ(TAVRO_exportAscii(name.c_str()), TAVRO_ERROR_GENERAL);
+  EXPECT_EQ(watch.newErrors(),
+            errorEntry(-7, "TAVRO_exportAscii(\"" + name + "\");",
+                       "Pattern \"a,b\" cannot be written: its name contains \",\"."));
+  EXPECT_EQ(folder.read("names.csv"), before);
+
+  // Rows of 126 characters: ",,<103 characters>,0.000000000,0.000000" and the trigger-out
+  // event's ",,<87 characters>,0.000000000,,,,0.000000,,0.000000010".
+  ASSERT_EQ(TAVRO_clear(), 0);
+  const std::string pattern(103, 'p');
+  ASSERT_EQ(TAVRO_createPattern(pattern.c_str(), 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector(pattern.c_str(), 1e-6, 1.0), 0);
+  ASSERT_EQ(TAVRO_setTriggerOutEvent(pattern.c_str(), std::string(87, 't').c_str(), 0.0, 1e-8), 0);
+  ASSERT_EQ(TAVRO_addSequence(101, pattern.c_str(), 2.0), 0);
+  ASSERT_EQ(TAVRO_exportAscii(name.c_str()), 0);
+  ASSERT_EQ(TAVRO_importAscii(name.c_str()), 0);
+  ASSERT_EQ(TAVRO_exportAscii(folder.file("again").c_str()), 0);
+  EXPECT_EQ(folder.read("again.csv"), folder.read("names.csv"));
+  EXPECT_NE(folder.read("again.csv").find(pattern), std::string::npos);
+  EXPECT_EQ(watch.newErrors(), "");
 }
 
 TEST_F(TextFileTest, NullFileNameIsRefusedUnderTheBareFunctionName) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/exception.h"
+#include "file/file_holder.h"
 #include "support/text_files.h"
 
 namespace tavro {
@@ -28,14 +30,14 @@ std::string printed(const char* format, double value) {
 template <class Write>
 std::string written(Write write) {
   const std::string path = temporaryPath("line_writer");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(file, nullptr);
-  if (!file) return "";
+  FileHolder file(std::fopen(path.c_str(), "wb"), path);
+  EXPECT_NE(file.get(), nullptr);
+  if (!file.get()) return "";
   {
     LineWriter out(file);
     write(out);
   }
-  std::fclose(file);
+  file.close();
   std::string bytes = readBinaryFile(path);
   std::remove(path.c_str());
   return bytes;
@@ -116,6 +118,49 @@ TEST(LineWriterTest, OnlyEndedLinesReachTheFile) {
               }
             }),
             "kept\n");
+}
+
+TEST(LineWriterTest, TheLineBeingComposedIsMeasuredAlsoWithoutAFile) {
+  const std::string name(100000, 'n');
+  std::string expected;
+  {
+    LineWriter composed;
+    EXPECT_EQ(composed.text("ab,").integer(-12).lineLength(), 6u);
+    EXPECT_EQ(composed.endLine().lineLength(), 0u);
+    // Longer than the buffer, so that a part of it has gone out already.
+    EXPECT_EQ(composed.text(name).text(name).fixed(0.5, 6).lineLength(), 200008u);
+    composed.endLine().flush();
+  }
+  EXPECT_EQ(written([&](LineWriter& out) {
+              out.text(name).text(name);
+              EXPECT_EQ(out.lineLength(), 200000u);
+              out.text(",").endLine();
+            }),
+            name + name + ",\n");
+}
+
+// A stream that takes no byte: writes to a file opened for reading fail on every platform.
+TEST(LineWriterTest, AWriteTheFileRefusesIsReported) {
+  const std::string path = temporaryPath("refusing");
+  if (std::FILE* created = std::fopen(path.c_str(), "w")) std::fclose(created);
+  const std::string refused = "The file \"refusing.csv\" cannot be written.";
+  const std::string name(100000, 'n');
+  for (bool longLine : {false, true}) {
+    FileHolder file(std::fopen(path.c_str(), "r"), "refusing.csv");
+    ASSERT_NE(file.get(), nullptr);
+    LineWriter out(file);
+    std::string error;
+    try {
+      out.text("short").endLine();
+      // A long line goes out in part before it ends.
+      if (longLine) out.text(name).text(name);
+      out.flush();
+    } catch (const Exception& failure) {
+      error = failure.getMessage();
+    }
+    EXPECT_EQ(error, refused) << longLine;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include "file/setup_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +38,13 @@ const char kThreeEvents[] =
 
 class SetupWriterTest : public ::testing::Test {
  protected:
+  // What the export operation does: the refusal of rows that would not read back, then the
+  // writing.
   Written exported() {
-    return writeText([this](std::FILE* file) { exportAscii(file, engine); });
+    return writeText([this](FileHolder& file) {
+      refuseUnreadableSetup(engine);
+      exportAscii(file, engine);
+    });
   }
 
   FreshFixedFolder fixedFolder;
@@ -103,6 +112,81 @@ TEST_F(SetupWriterTest, AFailureKeepsTheLinesBeforeIt) {
   EXPECT_EQ(written.text,
             "#Pattern,#Event,#Name,#Time,#Voltage\n,,A,0.000000000,0.000000\n"
             ",,,0.000000010,0.000000\n");
+}
+
+// Names that the import would not give back refuse the setup before anything is written;
+// pattern "A", which comes first, stays unwritten. The rows' fixed parts: ",,<name>,"
+// "0.000000000,0.000000" has 23 characters around the pattern name; ",,<name>,0.000000000,,,,"
+// "0.000000,,0.000000010" 39 around the trigger-out event's; ",101,<name>," 6 around the
+// channel row's, with its loop count after them.
+TEST_F(SetupWriterTest, NamesThatWouldNotBeReadBackRefuseTheSetup) {
+  const auto pattern = [](const std::string& name) {
+    return [name](ORLEM& engine) { engine.createPattern(name, 0).addVector(10, 0); };
+  };
+  const auto triggerOut = [](const std::string& name) {
+    return [name](ORLEM& engine) {
+      engine.createPattern("P", 0).addVector(10, 0);
+      engine.getPattern("P").setEvent(std::make_unique<TriggerOutEvent>(name, 0, 10), nullptr);
+    };
+  };
+  const std::string tooLong =
+      " cannot be written: its line of 127 characters is longer than "
+      "the 126 characters that are read back as one line.";
+  const std::string n102(102, 'n');
+  const std::string n104(104, 'n');
+  const std::string e88(88, 'e');
+  const struct {
+    std::function<void(ORLEM&)> build;
+    std::string error;
+  } cases[] = {
+      {pattern("a,b"), "Pattern \"a,b\" cannot be written: its name contains \",\"."},
+      {pattern("a\rb"), "Pattern \"a\rb\" cannot be written: its name contains a carriage return."},
+      {pattern("a\n"), "Pattern \"a\n\" cannot be written: its name contains a line feed."},
+      {pattern("a\x1a"),
+       "Pattern \"a\x1a\" cannot be written: its name contains a Ctrl-Z (0x1A), which ends a "
+       "file read in text mode."},
+      {triggerOut("t,u"),
+       "Event \"t,u\" on pattern \"P\" cannot be written: its name contains \",\"."},
+      {triggerOut("t\n"),
+       "Event \"t\n\" on pattern \"P\" cannot be written: its name contains a line feed."},
+      {pattern(n104), "Pattern \"" + n104 + "\"" + tooLong},
+      {triggerOut(e88), "Event \"" + e88 + "\" on pattern \"P\"" + tooLong},
+      // The pattern's own row has 125 characters; its sequence with 10^18 loops 127.
+      {[&](ORLEM& engine) {
+         pattern(n102)(engine);
+         engine.getChannel(101).addSequence(engine.getPattern(n102), 1000000000000000000);
+       },
+       "Channel 101: Pattern \"" + n102 + "\"" + tooLong},
+  };
+  for (const auto& c : cases) {
+    engine.clear();
+    engine.createPattern("A", 0).addVector(10, 0);
+    c.build(engine);
+    const Written written = exported();
+    EXPECT_EQ(written.error, c.error);
+    EXPECT_EQ(written.text, "") << c.error;
+  }
+
+  // One character less fits, and so does a name after a failure that ends the writing first.
+  engine.clear();
+  pattern(std::string(103, 'n'))(engine);
+  triggerOut(std::string(87, 'e'))(engine);
+  EXPECT_EQ(exported().error, "");
+  engine.getPattern("P").setEvent(std::make_unique<TriggerOutEvent>("late", 20, 10), nullptr);
+  pattern("Q,")(engine);
+  const Written failed = exported();
+  EXPECT_EQ(failed.error.rfind("Event \"late\" cannot be set outside the pattern \"P\".", 0), 0u)
+      << failed.error;
+  EXPECT_EQ(failed.text.find("Q,"), std::string::npos);
+  EXPECT_NE(failed.text.find(",,P,"), std::string::npos);
+}
+
+// A stream that refuses writes (one opened for reading) fails the export, also when every
+// line fits the buffers and only the close meets the failure.
+TEST_F(SetupWriterTest, AWriteTheFileRefusesFailsTheExport) {
+  engine.createPattern("A", 0).addVector(10, 0);
+  EXPECT_EQ(writeText([this](FileHolder& file) { exportAscii(file, engine); }, "r").error,
+            "The file \"written.csv\" cannot be written.");
 }
 
 // ---- splitting lines -------------------------------------------------------------------------
@@ -202,7 +286,7 @@ Imported imported(const std::string& text) {
   FileOf file(text);
   bool failed = false;
   try {
-    importAscii(file.get(), kRecorded);
+    importAscii(file.file(), kRecorded);
   } catch (const GeneralException& error) {
     EXPECT_EQ(error.getMessage(), "Internal error occurs.");
     failed = true;
@@ -284,6 +368,47 @@ TEST(SetupImportTest, TheEndOfTheFileEndsTheImportAnywhere) {
     const Imported result = imported(c.text);
     EXPECT_FALSE(result.failed) << c.text;
     EXPECT_EQ(result.calls, c.calls) << c.text;
+  }
+}
+
+// Makes every later read of the stream fail: its descriptor is replaced by one of the same
+// file open for appending only. What the stream buffered before is still read.
+void failReadsOf(FileOf& file) {
+  std::FILE* appending = std::fopen(file.getPath().c_str(), "a");
+  ASSERT_NE(appending, nullptr);
+  ASSERT_GE(dup2(fileno(appending), fileno(file.get())), 0);
+  std::fclose(appending);
+}
+
+FileOf* failingAfterCreatePattern = nullptr;
+
+TEST(SetupImportTest, AReadErrorIsNoEndOfTheFile) {
+  SetupOperations operations = kRecorded;
+  operations.createPattern = [](const char* f, const char* p, double v) {
+    record(f, "createPattern", p, v);
+    if (failingAfterCreatePattern) failReadsOf(*failingAfterCreatePattern);
+    return -1;
+  };
+  const std::string text = std::string(kHeader) + ",,P,0,0\n,,,0.00000001,1\n";
+  for (bool fromTheStart : {true, false}) {
+    calls().clear();
+    FileOf file(text);
+    if (fromTheStart) failReadsOf(file);
+    failingAfterCreatePattern = fromTheStart ? nullptr : &file;
+    std::string error;
+    try {
+      importAscii(file.file(), operations);
+    } catch (const GeneralException& failure) {
+      error = failure.getMessage();
+    }
+    failingAfterCreatePattern = nullptr;
+    EXPECT_EQ(error, "The file \"" + file.getPath() + "\" cannot be read.");
+    // The rows the stream had buffered are read; then the engine is cleared again.
+    const std::vector<std::string> expected =
+        fromTheStart ? std::vector<std::string>{kClear, kClear}
+                     : std::vector<std::string>{kClear, "createPattern P 0.0000000000",
+                                                "setVector P 0.0000000100 1.0000000000", kClear};
+    EXPECT_EQ(calls(), expected);
   }
 }
 

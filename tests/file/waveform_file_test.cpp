@@ -24,7 +24,7 @@ namespace {
 class WaveformFileTest : public ::testing::Test {
  protected:
   Written exported() {
-    return writeText([this](std::FILE* file) { exportAscii2(file, engine); });
+    return writeText([this](FileHolder& file) { exportAscii2(file, engine); });
   }
   void writeLimitFile(const std::string& content) {
     std::ofstream(fixedFolder.path(kPointLimitFile), std::ios::binary) << content;
@@ -104,6 +104,13 @@ TEST_F(WaveformFileTest, GapsBetweenSequencesAndMeasurementWindows) {
 TEST_F(WaveformFileTest, AnEngineWithoutChannelsWritesAnEmptyFile) {
   ramp("P", 100);
   EXPECT_EQ(exported().text, "");
+}
+
+// A stream that refuses writes (one opened for reading) fails the export.
+TEST_F(WaveformFileTest, AWriteTheFileRefusesFailsTheExport) {
+  engine.getChannel(101).addSequence(ramp("P", 100), 2);
+  EXPECT_EQ(writeText([this](FileHolder& file) { exportAscii2(file, engine); }, "r").error,
+            "The file \"written.csv\" cannot be written.");
 }
 
 TEST_F(WaveformFileTest, TheLimitFileReplacesTheLimit) {

@@ -1,10 +1,10 @@
 // libFuzzer target of the setup import: any bytes, read as a setup file and rebuilt through
 // the library's own building operations. When the setup it built can be exported, the export
-// is imported again and must export the very same bytes (unless one of its lines is too long
-// for the reader, whose pieces of 127 characters do not give a long line back), and the
-// expanded waveform file is written as well. Only times below 2^53 ns (about 104 days) come
-// back exactly: a double of seconds holds no more digits, so beyond that the nearest double is
-// written and read back onto the 10 ns grid, a few ns away.
+// is imported again and must export the very same bytes (the export refuses a setup whose
+// names would not be read back, a row too long for the reader's pieces of 127 characters among
+// them), and the expanded waveform file is written as well. Only times below 2^53 ns (about 104
+// days) come back exactly: a double of seconds holds no more digits, so beyond that the nearest
+// double is written and read back onto the 10 ns grid, a few ns away.
 //
 //   tavro_setup_fuzzer -max_total_time=60 -close_fd_mask=2 <work corpus> <seed corpus>
 //
@@ -31,15 +31,17 @@ template <class Write>
 std::string written(Write write, bool& ok) {
   char* data = nullptr;
   std::size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  if (!file) std::abort();
   ok = true;
-  try {
-    write(file);
-  } catch (const Exception&) {
-    ok = false;
+  {
+    FileHolder file(open_memstream(&data, &size), "memory");
+    if (!file.get()) std::abort();
+    try {
+      write(file);
+      file.close();
+    } catch (const Exception&) {
+      ok = false;
+    }
   }
-  std::fclose(file);
   std::string text(data, size);
   free(data);
   return text;
@@ -47,16 +49,14 @@ std::string written(Write write, bool& ok) {
 
 // Imports the bytes; false when the import refused the file.
 bool imported(const uint8_t* data, std::size_t size) {
-  std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
-  if (!file) std::abort();
-  bool ok = true;
+  FileHolder file(fmemopen(const_cast<uint8_t*>(data), size, "r"), "input");
+  if (!file.get()) std::abort();
   try {
     importAscii(file, kSetupBuildingOperations);
   } catch (const GeneralException&) {
-    ok = false;
+    return false;
   }
-  std::fclose(file);
-  return ok;
+  return true;
 }
 
 // Whether every time of the setup is written exactly: its patterns end before 2^53 ns, and
@@ -69,12 +69,10 @@ bool timesAreExact() {
   return true;
 }
 
-bool hasLongLine(const std::string& text) {
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    if (end - start >= 127) return true;
-  }
-  return false;
+// The setup export as the operation makes it: rows that would not read back are refused first.
+void exportSetup(FileHolder& file) {
+  refuseUnreadableSetup(getEngine());
+  exportAscii(file, getEngine());
 }
 
 }  // namespace
@@ -95,15 +93,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!imported(data, size)) return 0;
   bool exported = false;
-  const std::string first =
-      written([](std::FILE* file) { exportAscii(file, getEngine()); }, exported);
+  const std::string first = written(exportSetup, exported);
   bool expanded = false;
-  written([](std::FILE* file) { exportAscii2(file, getEngine()); }, expanded);
-  if (!exported || hasLongLine(first) || !timesAreExact()) return 0;
+  written([](FileHolder& file) { exportAscii2(file, getEngine()); }, expanded);
+  if (!exported || !timesAreExact()) return 0;
   if (!imported(reinterpret_cast<const uint8_t*>(first.data()), first.size())) std::abort();
   bool again = false;
-  const std::string second =
-      written([](std::FILE* file) { exportAscii(file, getEngine()); }, again);
+  const std::string second = written(exportSetup, again);
   if (!again || second != first) {
     std::fprintf(stdout, "export after import differs:\n%s\n----\n%s\n", first.c_str(),
                  second.c_str());
