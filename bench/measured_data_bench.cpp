@@ -110,11 +110,14 @@ class ReplayIO : public tavro::IIO {
     va_start(arguments, format);
     if (std::strncmp(format, "%4095[", 6) == 0) {
       std::strcpy(va_arg(arguments, char*), "Tolvexa Technologies,H9020M,0,1.0");
+    } else if (std::strncmp(format, "%1023[", 6) == 0) {
+      // A real number's reply, or an empty error queue's.
+      const bool error = std::strncmp(lastCommand, "ERRX?", 5) == 0;
+      std::strcpy(va_arg(arguments, char*), error ? "+0,\"No error\"\n" : "0\n");
     } else {
       const int answer = std::strncmp(lastCommand, "QJSP?", 5) == 0 ? 0 : 1;
       for (const char* p = format; (p = std::strchr(p, '%')) != nullptr; ++p) {
         if (p[1] == 'd') *va_arg(arguments, int*) = answer;
-        if (p[1] == 'l') *va_arg(arguments, double*) = 0.0;
       }
     }
     va_end(arguments);
