@@ -3,8 +3,8 @@
 # libtavrooleaut where the system has no oleaut32, a CMake package (find_package(tavro) gives
 # tavro::tavro, which brings tavro::tavro_oleaut) and a pkg-config file. The simulated
 # mainframe comes along when it is built, since the demo and a program's own tests run on it: a
-# program names it in TAVRO_VISA_LIBRARY, it does not link it. The internal core and the tests
-# are not installed.
+# program names it in TAVRO_VISA_LIBRARY, it does not link it. The internal library
+# (tavro_internal) and the tests are not installed.
 include(CMakePackageConfigHelpers)
 
 # A program finds libtavro through its own run path or the loader's folders; the installed
