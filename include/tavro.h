@@ -50,10 +50,14 @@
  *    12000.
  *  - Times and delays are in seconds, voltages in volts. Times lie on a 10 ns grid, delays
  *    on a 625 ps grid; an argument that has to be rounded raises a level-3 warning. A time
- *    returned is a whole number of nanoseconds divided by 1e9, so it is not always exact in
- *    binary: the interpolation queries, which cut their time to whole nanoseconds toward
- *    zero, may read a returned time stamp as the nanosecond before (3e-8 s as 29 ns). Add
- *    half a nanosecond (0.5e-9) to ask at the stamp itself.
+ *    that a channel query returns (a force time, a measurement time stamp) is the start of
+ *    its loop in seconds plus the time within the loop in seconds, the two added as doubles,
+ *    so it is not always exact in binary and not always the nearest double to a whole number
+ *    of nanoseconds (about one in five differs from n / 1e9 in the last bit). The
+ *    interpolation queries, which cut their time to whole nanoseconds toward zero, may
+ *    therefore read a returned time as the nanosecond before (3e-8 s as 29 ns). Add half a
+ *    nanosecond (0.5e-9) to ask at the time itself; a channel's own end is cut the same way
+ *    (see TAVRO_getInterpolatedForceValue).
  *  - Channel ids are slot * 100 + 1 and slot * 100 + 2.
  *  - Call from one thread at a time; the library takes no locks and starts no threads.
  *  - The library owns nothing the caller passes: it reads and writes the caller's buffers
@@ -186,12 +190,14 @@ typedef struct tagSAFEARRAY SAFEARRAY;
 /* ---- Session ---- */
 
 /* Opens the session to the mainframe at a VISA resource address (optionally prefixed
- * "TerraBench:") and finds its channels. When the address does not open, the VISA alias
- * "PnH9020M" is opened instead, and the session then runs on it (TAVRO_openSession succeeds);
- * only when neither opens does the call fail, with -5 and a message naming the address and
- * VISA's status. -3 when a session is open, -5 also when no VISA library can be loaded or the
- * instrument is not an H9020M, -6 for an instrument error, -9 when a channel set up earlier
- * is not on this mainframe. A failed open leaves no session open. */
+ * "TerraBench:") and finds its channels. The address is opened first; when it does not
+ * open, the fixed VISA alias "PnH9020M" is tried after it, and the session then runs on the
+ * alias (TAVRO_openSession succeeds). Only when neither opens does the call fail, with -5
+ * and a message that names the address and says whether it was not found, is invalid or
+ * cannot be opened (from the address's own attempt; VISA's status code is not given). -3
+ * when a session is open, -5 also when no VISA library can be loaded or the instrument is
+ * not an H9020M, -6 for an instrument error, -9 when a channel set up earlier is not on this
+ * mainframe. A failed open leaves no session open. */
 TAVRO_API int TAVRO_openSession(const char* address);
 TAVRO_API int Vk_opensession(const char* address);
 
@@ -225,9 +231,16 @@ TAVRO_API int TAVRO_getChannelIds(int* channelIds, int* size);
 TAVRO_API int Vk_getchids(int* channelIds, int* size);
 
 /* ---- Errors, warnings and the log file ---- */
+/* With a session, TAVRO_getErrorSize, TAVRO_getError, TAVRO_getErrorSummarySize and
+ * TAVRO_getErrorSummary first collect the instrument's pending errors: each is queued as an
+ * error entry of its own with the call text "Runtime" (code -6) before the call answers.
+ * When the instrument announces an error while they ask (its status byte's error bit), the
+ * call returns -6 instead of its answer: the drained text is queued as an error entry of
+ * that call, and a second call gives it (its size, its text, or the summary that holds it). */
 
 /* Length of the next unread error entry (0 when none), and that entry, which is consumed
- * even when cut (in/out size). With a session, the instrument's errors are collected first. */
+ * even when cut (in/out size). Check the return code of both: after a failed
+ * TAVRO_getErrorSize, *size holds no length. */
 TAVRO_API int TAVRO_getErrorSize(int* size);
 TAVRO_API int Vk_geterrsz(int* size);
 TAVRO_API int TAVRO_getError(char* error, int* size);
@@ -478,7 +491,10 @@ TAVRO_API int TAVRO_getForceValue(int channelId, double index, double* forceTime
 TAVRO_API int Vk_getfoval(int channelId, double index, double* forceTime, double* forceValue);
 
 /* The forced voltage (V) at time (s, cut to whole nanoseconds toward zero: add 0.5e-9 to a
- * time stamp of this library to read the voltage at the stamp itself). */
+ * time stamp of this library to read the voltage at the stamp itself). The channel ends at
+ * its last force point's time cut the same way, to whole nanoseconds toward zero, so -1 may
+ * refuse the last force point itself, even with the half nanosecond added (a channel whose
+ * last point is at 3e-8 s ends at 29 ns). */
 TAVRO_API int TAVRO_getInterpolatedForceValue(int channelId, double time, double* forceValue);
 TAVRO_API int Vk_getidfoval(int channelId, double time, double* forceValue);
 

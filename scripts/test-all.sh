@@ -12,7 +12,8 @@
 #   windows    MinGW cross-build, the DLL export check (stage "windows-exports"), then ctest
 #              under Wine in a fresh, temporary prefix (stage "windows")
 #   install    the native and the Windows build installed into fresh temporary prefixes, and
-#              programs built and run against each prefix alone (scripts/check-install.sh)
+#              programs built and run against each prefix alone (scripts/check-install.sh;
+#              summary lines "install" and "install-windows")
 #   bench      every build/native/bin/*bench* program, briefly, to show that it runs
 #   fuzz       clang build of the setup import's libFuzzer target, run for a bounded time over
 #              the seed corpus in tests/fuzz/corpus; a crash or sanitizer finding fails it
@@ -40,6 +41,13 @@ fuzz_seconds=${TAVRO_FUZZ_SECONDS:-60}
 export TAVRO_WINE_TIMEOUT=$test_timeout
 
 all_stages=(native sanitize windows install bench fuzz)
+case "${1:-}" in
+  -h | --help)
+    # The comment block at the top of this file is the usage text.
+    sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "${BASH_SOURCE[0]}"
+    exit 0
+    ;;
+esac
 if [ "$#" -gt 0 ]; then
   stages=("$@")
 else
@@ -49,7 +57,7 @@ for stage in "${stages[@]}"; do
   case " ${all_stages[*]} " in
     *" $stage "*) ;;
     *)
-      echo "test-all: unknown stage '$stage' (stages: ${all_stages[*]})" >&2
+      echo "test-all: unknown stage '$stage' (stages: ${all_stages[*]}; --help tells more)" >&2
       exit 2
       ;;
   esac
