@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,9 +95,19 @@ class Simulator {
   uint32_t lockDepth_ = 0;
   bool foreignLock_ = false;
   std::array<FunctionFault, TAVSIM_FUNCTION_COUNT> faults_{};
+  // Stores the first kTraceKept bytes of `bytes` as an entry's text or reply.
+  static void keep(std::string* kept, std::string_view bytes);
+
   std::deque<Call> trace_;  // a deque: entries never move, so their texts stay put
   Call untraced_;           // the call being made once the trace is full
   static constexpr size_t kTraceLimit = 200000;
+  // What an entry keeps of its text and of its reply. Every command and format the library
+  // sends fits whole, as does a binary reply's header with its first values; the cut is what
+  // bounds a full trace's size, whatever the transfers' length (a kept text of more than the
+  // in-place capacity takes kTraceKept + 1 bytes of its own).
+  static constexpr size_t kTraceKept = 96;
+  static_assert(kTraceLimit * (sizeof(Call) + 2 * (kTraceKept + 1)) <= 64000000,
+                "a full trace must stay within 64 MB");
 };
 
 Simulator& simulator();
