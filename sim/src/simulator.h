@@ -86,6 +86,8 @@ class Simulator {
   // of the lock shuts out.
   ViStatus checkIo(ViSession session) const;
   ViStatus resolve(const char* name) const;
+  // Stores the first kTraceKept bytes of `bytes` as an entry's text or reply.
+  static void keep(std::string* kept, std::string_view bytes);
 
   Mainframe mainframe_;
   std::vector<std::pair<std::string, ViStatus>> resources_;
@@ -95,16 +97,13 @@ class Simulator {
   uint32_t lockDepth_ = 0;
   bool foreignLock_ = false;
   std::array<FunctionFault, TAVSIM_FUNCTION_COUNT> faults_{};
-  // Stores the first kTraceKept bytes of `bytes` as an entry's text or reply.
-  static void keep(std::string* kept, std::string_view bytes);
-
   std::deque<Call> trace_;  // a deque: entries never move, so their texts stay put
   Call untraced_;           // the call being made once the trace is full
   static constexpr size_t kTraceLimit = 200000;
   // What an entry keeps of its text and of its reply. Every command and format the library
-  // sends fits whole, as does a binary reply's header with its first values; the cut is what
-  // bounds a full trace's size, whatever the transfers' length (a kept text of more than the
-  // in-place capacity takes kTraceKept + 1 bytes of its own).
+  // sends fits whole, as does a binary reply's header with its first values. With the entry
+  // limit it bounds a full trace, however long the transfers: an entry is its Call and at most
+  // kTraceKept + 1 bytes for each of its two strings (the allocator's bookkeeping aside).
   static constexpr size_t kTraceKept = 96;
   static_assert(kTraceLimit * (sizeof(Call) + 2 * (kTraceKept + 1)) <= 64000000,
                 "a full trace must stay within 64 MB");
