@@ -179,7 +179,10 @@ typedef enum TavsimSetting {
 } TavsimSetting;
 
 /* One VISA call as the simulator saw it. The pointers stay valid until tavsim_clearTrace or
- * tavsim_reset. */
+ * tavsim_reset. An entry keeps at most the first 96 bytes of its text and of its reply
+ * (textLength and replyLength count the bytes kept): every command and format the library
+ * sends is kept whole, a longer text, a long reply and the bytes of viWrite and viRead are cut
+ * to their beginning, and value still counts every byte viWrite or viRead transferred. */
 typedef struct TavsimTraceEntry {
   TavsimFunction function;
   const char* functionName; /* the VISA name, e.g. "viVPrintf" */
@@ -207,7 +210,8 @@ typedef struct TavsimTraceEntry {
   uint64_t repeat;
 } TavsimTraceEntry;
 /* The trace holds at most 200000 entries; once it is full, further calls are not recorded
- * until tavsim_clearTrace or tavsim_reset. */
+ * until tavsim_clearTrace or tavsim_reset. With the cut above, a full trace takes at most about
+ * 64 MB, however long the run and its transfers. */
 
 /* ---- Lifecycle ---------------------------------------------------------------------------- */
 

@@ -99,6 +99,10 @@ bool Simulator::traceEntry(size_t index, TavsimTraceEntry* entry) const {
   return true;
 }
 
+void Simulator::keep(std::string* kept, std::string_view bytes) {
+  kept->assign(bytes.substr(0, kTraceKept));
+}
+
 Simulator::Call& Simulator::begin(TavsimFunction function, ViSession session) {
   // A full trace records nothing more: the call is written into a scratch entry instead, so a
   // program that polls for long does not grow the simulator without bound.
@@ -172,7 +176,7 @@ ViStatus Simulator::openDefaultRM(ViPSession resourceManager) {
 ViStatus Simulator::open(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
                          ViPSession session) {
   Call& call = begin(TAVSIM_VI_OPEN, resourceManager);
-  if (name != nullptr) call.text = name;
+  if (name != nullptr) keep(&call.text, name);
   if (session == nullptr) return finish(call, VI_ERROR_INV_PARAMETER);
   *session = VI_NULL;
   if (ViStatus fault = injected(call.function); fault < 0) return finish(call, fault);
@@ -251,22 +255,24 @@ ViStatus Simulator::unlock(ViSession session) {
 ViStatus Simulator::formattedPrint(ViSession session, ViConstString format, va_list* arguments) {
   Call& call = begin(TAVSIM_VI_VPRINTF, session);
   if (ViStatus fault = injected(call.function); fault < 0) {
-    if (format != nullptr) call.text = format;
+    if (format != nullptr) keep(&call.text, format);
     return finish(call, fault);
   }
   if (ViStatus status = checkIo(session); status < 0) return finish(call, status);
   if (format == nullptr) return finish(call, VI_ERROR_INV_PARAMETER);
-  if (ViStatus status = formatText(format, arguments, &call.text); status < 0) {
-    call.text = format;
+  std::string text;
+  if (ViStatus status = formatText(format, arguments, &text); status < 0) {
+    keep(&call.text, format);
     return finish(call, status);
   }
-  mainframe_.receive(call.text);
+  mainframe_.receive(text);
+  keep(&call.text, text);
   return finish(call, VI_SUCCESS);
 }
 
 ViStatus Simulator::formattedScan(ViSession session, ViConstString format, va_list* arguments) {
   Call& call = begin(TAVSIM_VI_VSCANF, session);
-  if (format != nullptr) call.text = format;
+  if (format != nullptr) keep(&call.text, format);
   if (ViStatus fault = injected(call.function); fault < 0) return finish(call, fault);
   if (ViStatus status = checkIo(session); status < 0) return finish(call, status);
   if (format == nullptr) return finish(call, VI_ERROR_INV_PARAMETER);
@@ -275,7 +281,7 @@ ViStatus Simulator::formattedScan(ViSession session, ViConstString format, va_li
   std::string_view reply = mainframe_.unreadReply();
   size_t consumed = 0;
   ViStatus status = scanText(format, arguments, reply, &consumed);
-  call.reply.assign(reply.substr(0, consumed));
+  keep(&call.reply, reply.substr(0, consumed));
   mainframe_.consumeReply(consumed);
   return finish(call, status);
 }
@@ -283,11 +289,13 @@ ViStatus Simulator::formattedScan(ViSession session, ViConstString format, va_li
 ViStatus Simulator::write(ViSession session, ViConstBuf buffer, ViUInt32 count, ViPUInt32 written) {
   Call& call = begin(TAVSIM_VI_WRITE, session);
   if (written != nullptr) *written = 0;
-  if (buffer != nullptr) call.text.assign(reinterpret_cast<const char*>(buffer), count);
+  std::string_view bytes;
+  if (buffer != nullptr) bytes = {reinterpret_cast<const char*>(buffer), count};
+  keep(&call.text, bytes);
   if (ViStatus fault = injected(call.function); fault < 0) return finish(call, fault);
   if (ViStatus status = checkIo(session); status < 0) return finish(call, status);
   if (buffer == nullptr && count > 0) return finish(call, VI_ERROR_INV_PARAMETER);
-  mainframe_.receive(call.text);
+  mainframe_.receive(bytes);
   if (written != nullptr) *written = count;
   call.value = count;
   return finish(call, VI_SUCCESS);
@@ -303,7 +311,7 @@ ViStatus Simulator::read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUI
   std::string_view reply = mainframe_.unreadReply();
   size_t taken = std::min<size_t>(count, reply.size());
   if (taken > 0) std::memcpy(buffer, reply.data(), taken);
-  call.reply.assign(reply.substr(0, taken));
+  keep(&call.reply, reply.substr(0, taken));
   call.value = taken;
   if (received != nullptr) *received = static_cast<ViUInt32>(taken);
   // The reply's end is its END indicator; stopping short of it is the count filling up.

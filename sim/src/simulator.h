@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,8 @@ class Simulator {
   // of the lock shuts out.
   ViStatus checkIo(ViSession session) const;
   ViStatus resolve(const char* name) const;
+  // Stores the first kTraceKept bytes of `bytes` as an entry's text or reply.
+  static void keep(std::string* kept, std::string_view bytes);
 
   Mainframe mainframe_;
   std::vector<std::pair<std::string, ViStatus>> resources_;
@@ -97,6 +100,13 @@ class Simulator {
   std::deque<Call> trace_;  // a deque: entries never move, so their texts stay put
   Call untraced_;           // the call being made once the trace is full
   static constexpr size_t kTraceLimit = 200000;
+  // What an entry keeps of its text and of its reply. Every command and format the library
+  // sends fits whole, as does a binary reply's header with its first values. With the entry
+  // limit it bounds a full trace, however long the transfers: an entry is its Call and at most
+  // kTraceKept + 1 bytes for each of its two strings (the allocator's bookkeeping aside).
+  static constexpr size_t kTraceKept = 96;
+  static_assert(kTraceLimit * (sizeof(Call) + 2 * (kTraceKept + 1)) <= 64000000,
+                "a full trace must stay within 64 MB");
 };
 
 Simulator& simulator();

@@ -75,6 +75,65 @@ TEST_F(TraceTest, AFullTraceStopsRecording) {
   EXPECT_EQ(tavsim_traceCount(), 1u);
 }
 
+// Each entry keeps at most the first 96 bytes of what was sent and of what was received, so
+// that 200000 entries stay within 64 MB however long the transfers; the instrument and the
+// caller still get every byte, and value still counts a binary transfer in full.
+TEST_F(TraceTest, LongTransfersKeepTheirFirstBytesAndTheirFullCount) {
+  const size_t kept = 96;
+  tavsim::WaveformProgram program = exampleProgram();
+  program.patterns[0].segments.assign(1000, {1000000, 1000, 0, 0, 0, 0});
+  const std::string image = encodeImage(program);
+  tavsim_clearTrace();
+  loadImage(101, image);
+  EXPECT_EQ(download(101), image) << "the mainframe takes the whole image";
+  std::vector<TavsimTraceEntry> entries = trace();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].function, TAVSIM_VI_WRITE);
+  EXPECT_EQ(text(entries[1]), image.substr(0, kept));
+  EXPECT_EQ(entries[1].value, image.size());
+
+  // A command line longer than the cut is carried out whole.
+  const std::string longLine = "QJDV 101,0." + std::string(200, '0') + "25\n";
+  tavsim_clearTrace();
+  send(longLine);
+  send("QJUPD 101\n");
+  EXPECT_EQ(setting(101, TAVSIM_SETTING_DC_OUTPUT), 0.25e-200);
+  EXPECT_EQ(text(trace().at(0)), longLine.substr(0, kept));
+
+  // Many long replies: each entry of viRead or viVScanf keeps the reply's beginning.
+  std::string block;
+  for (size_t i = 0; i < 8003; ++i) block.push_back(char('A' + i % 53 % 26));
+  block += "\n";
+  ASSERT_EQ(tavsim_replaceReply("*IDN?", block.c_str(), TAVSIM_ALWAYS), 0);
+  tavsim_clearTrace();
+  const size_t reads = 2000;
+  std::vector<char> buffer(block.size() + 1);
+  for (size_t i = 0; i < reads; ++i) {
+    send("*IDN?\n");
+    ViUInt32 received = 0;
+    ASSERT_EQ(viRead(vi_, reinterpret_cast<ViPBuf>(buffer.data()),
+                     static_cast<ViUInt32>(block.size()), &received),
+              VI_SUCCESS);
+    ASSERT_EQ(std::string(buffer.data(), received), block) << i;
+  }
+  send("*IDN?\n");
+  ASSERT_EQ(scan(vi_, "%t", buffer.data()), VI_SUCCESS);
+  EXPECT_EQ(std::string(buffer.data()), block);
+  entries = trace();
+  ASSERT_EQ(entries.size(), 2 * reads + 2);
+  size_t bytes = 0;
+  size_t cutReads = 0;
+  for (const TavsimTraceEntry& entry : entries) {
+    bytes += entry.textLength + entry.replyLength;
+    cutReads += entry.function == TAVSIM_VI_READ && reply(entry) == block.substr(0, kept) &&
+                entry.value == block.size();
+  }
+  EXPECT_EQ(cutReads, reads);
+  EXPECT_EQ(reply(entries.back()), block.substr(0, kept));
+  // The commands, the cut replies and the format: not the 16 MB that went through.
+  EXPECT_EQ(bytes, (reads + 1) * (6 + kept) + 2);
+}
+
 TEST_F(TraceTest, AnExchangeIsTracedCallByCall) {
   tavsim_clearTrace();
   ViUInt16 byte = 0;
@@ -118,7 +177,7 @@ TEST_F(TraceTest, AnExchangeIsTracedCallByCall) {
     EXPECT_EQ(entries[i].lockDepth, expected[i].lockDepth) << i;
     EXPECT_EQ(entries[i].value, expected[i].value) << i;
   }
-  EXPECT_EQ(text(entries[5]), std::string("A\0B", 3)) << "binary bytes in full";
+  EXPECT_EQ(text(entries[5]), std::string("A\0B", 3)) << "binary bytes as sent";
 }
 
 TEST_F(TraceTest, FailuresAreTracedWithTheirStatus) {
