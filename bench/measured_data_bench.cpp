@@ -6,7 +6,8 @@
 //   with, over the values' 8 bytes each (every allocation of the program is counted).
 // - getMeasureValues of all 1M values with their stamps through the exports, on the simulated
 //   mainframe (set TAVRO_VISA_LIBRARY), with the pattern's values in 1 event or in 100 events,
-//   against a plain loop that copies the values and computes the same stamps.
+//   against a plain loop that copies the values and computes the same stamps the way a caller
+//   would by hand: one loop's times within the loop once, then each loop's start added.
 // - One getMeasureValue through the exports.
 // - The refusal of an active channel of 10^6 sequences at its download, before they are laid
 //   out.
@@ -263,42 +264,69 @@ struct ExportedRun {
   bool ready = false;
 };
 
+// The values of a run of 1000 loops as a caller would stamp them by hand: one loop's times
+// within the loop computed once, in seconds, then every loop's start added to them, and the
+// values copied from where they are kept. The stamps are the library's bit for bit (the
+// exported benchmark checks that), so the two do the same work.
+void stampPlainly(int events, const std::vector<double>& kept, std::vector<double>& within,
+                  double* times, double* values) {
+  const int points = kValuesPerLoop / events;
+  for (int e = 0; e < events; ++e) {
+    const int64_t start = e * points * kIntervalNs;
+    for (int k = 0; k < points; ++k) {
+      within[static_cast<std::size_t>(e * points + k)] =
+          static_cast<double>(start + k * kIntervalNs) / 1e9;
+    }
+  }
+  std::size_t i = 0;
+  for (int l = 0; l < kLoops; ++l) {
+    const double loopStart = static_cast<double>(l * kLoopNs) / 1e9;
+    for (int k = 0; k < kValuesPerLoop; ++k, ++i) {
+      times[i] = loopStart + within[static_cast<std::size_t>(k)];
+      values[i] = kept[i];
+    }
+  }
+}
+
 void measureValuesExported(benchmark::State& state) {
-  ExportedRun run(static_cast<int>(state.range(0)));
+  const int events = static_cast<int>(state.range(0));
+  ExportedRun run(events);
   if (!run.ready) {
     state.SkipWithError("no run on the simulated mainframe (set TAVRO_VISA_LIBRARY)");
     return;
   }
   std::vector<double> times(kValues);
   std::vector<double> values(kValues);
+  {
+    // The baseline stamps the same doubles.
+    int size = kValues;
+    TAVRO_getMeasureValues(101, 0, &size, times.data(), values.data());
+    std::vector<double> within(kValuesPerLoop);
+    std::vector<double> plainTimes(kValues);
+    std::vector<double> plainValues(kValues);
+    stampPlainly(events, values, within, plainTimes.data(), plainValues.data());
+    if (std::memcmp(times.data(), plainTimes.data(), sizeof(double) * kValues) != 0) {
+      state.SkipWithError("the library's stamps differ from the plain loop's");
+      return;
+    }
+  }
   for (auto _ : state) {
     int size = kValues;
     TAVRO_getMeasureValues(101, 0, &size, times.data(), values.data());
+    benchmark::DoNotOptimize(times.data());
     benchmark::DoNotOptimize(values.data());
   }
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 
-// The values copied from where they are kept and each stamped as the library stamps it: the
-// loop's start plus the value's time in its event, in seconds.
 void measureValuesPlainLoop(benchmark::State& state) {
   const int events = static_cast<int>(state.range(0));
-  const int points = kValuesPerLoop / events;
   std::vector<double> kept(kValues, 0.5);
+  std::vector<double> within(kValuesPerLoop);
   std::vector<double> times(kValues);
   std::vector<double> values(kValues);
   for (auto _ : state) {
-    int i = 0;
-    for (int l = 0; l < kLoops; ++l) {
-      const double loopStart = static_cast<double>(l * kLoopNs) / 1e9;
-      for (int e = 0; e < events; ++e) {
-        const int64_t start = e * points * kIntervalNs;
-        for (int k = 0; k < points; ++k, ++i) {
-          times[i] = loopStart + static_cast<double>(start + k * kIntervalNs) / 1e9;
-          values[i] = kept[i];
-        }
-      }
-    }
+    stampPlainly(events, kept, within, times.data(), values.data());
     benchmark::DoNotOptimize(times.data());
     benchmark::DoNotOptimize(values.data());
   }

@@ -25,6 +25,42 @@ int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {
   throw GeneralException(text.take());
 }
 
+// Stamps up to `wanted` values from the cursor on, to the end of its sequence at most, and
+// leaves the cursor behind them. A value's stamp is its loop's start plus its time within the
+// loop, each in seconds. Those within-loop times are the same in every loop of the sequence:
+// when the values span more than one whole loop, they are computed once, into the place of the
+// first whole loop, and every later loop's start is added to them there, that loop's own
+// start last. The sums are the same doubles as computed one stamp at a time, at the cost of an
+// addition per stamp instead of a conversion and a division.
+int32_t stampSequence(TimelineCursor& at, int32_t wanted, double* out) {
+  const TimelineRow& row = at.getRow();
+  const int32_t perLoop = row.values.perLoop;
+  double* within = nullptr;
+  double withinLoopStart = 0.0;
+  int32_t written = 0;
+  for (; !at.atEnd() && &at.getRow() == &row && written < wanted; at.nextLoop()) {
+    const int32_t item = at.getItem();
+    int32_t count = std::min(wanted - written, perLoop - item);
+    const double loopStart = static_cast<double>(at.getLoopStart()) / 1e9;
+    double* stamps = out + written;
+    if (within) {
+      // Every loop after the first whole one begins at item 0.
+      for (int32_t i = 0; i < count; ++i) stamps[i] = loopStart + within[i];
+    } else if (item == 0 && wanted - written > perLoop && at.getLoop() + 1 < row.loops) {
+      row.pattern->getMeasureTimes(0, &count, stamps);
+      within = stamps;
+      withinLoopStart = loopStart;
+    } else {
+      row.pattern->getMeasureTimes(item, &count, stamps, loopStart);
+    }
+    written += count;
+  }
+  if (within) {
+    for (int32_t i = 0; i < perLoop; ++i) within[i] = withinLoopStart + within[i];
+  }
+  return written;
+}
+
 }  // namespace
 
 TAVROChannel::TAVROChannel(int32_t channelId, ICommand* command)
@@ -197,13 +233,8 @@ void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times)
   if (*size < 1) throw IllegalParameterException("size", *size, 1, true);
   const int32_t wanted = *size;
   int32_t written = 0;
-  // A loop's stamps at once: the pattern's own times of its values plus the loop's start.
-  for (TimelineCursor at = getTimeline().seekValue(offset); !at.atEnd() && written < wanted;
-       at.nextLoop()) {
-    int32_t count = std::min(wanted - written, at.getItemsLeftInLoop());
-    const double loopStart = static_cast<double>(at.getLoopStart()) / 1e9;
-    at.getPattern().getMeasureTimes(at.getItem(), &count, times + written, loopStart);
-    written += count;
+  for (TimelineCursor at = getTimeline().seekValue(offset); !at.atEnd() && written < wanted;) {
+    written += stampSequence(at, wanted - written, times + written);
   }
   *size = written;
 }

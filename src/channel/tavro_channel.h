@@ -101,9 +101,10 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   //
   // The number of values the channel's sequences measure.
   int32_t getMeasureTimeSize();
-  // Time stamps in seconds of up to *size values from value offset on; *size becomes the
-  // number written. IllegalParameterException for "offset" outside the values, then for
-  // "size" below 1.
+  // Time stamps in seconds of up to *size values from value offset on, each the start of its
+  // loop in seconds plus its time within the loop in seconds; *size becomes the number
+  // written. IllegalParameterException for "offset" outside the values, then for "size" below
+  // 1.
   void getMeasureTimes(int32_t offset, int32_t* size, double* times);
   // IllegalParameterException for "index" outside the values, or IllegalContextException
   // "There is no measure event on channel <id>." without values.

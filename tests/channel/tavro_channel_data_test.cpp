@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel/channel_test_support.h"
@@ -278,6 +281,132 @@ TEST(MeasurementTablesTest, LoopCountsOf2To40AreNeverExpanded) {
   beyond.addSequence(p, k2To40);
   EXPECT_THROW(beyond.getMeasureTimeSize(), GeneralException);
   EXPECT_THROW(beyond.getMeasureEventSize(), GeneralException);
+}
+
+// A measurement event's settings, in ns.
+struct EventSettings {
+  const char* name;
+  int64_t time;
+  int32_t points;
+  int64_t interval;
+  int64_t averaging;
+  int32_t rawData;
+};
+
+struct PatternSettings {
+  const char* name;
+  int64_t length;
+  // In start order.
+  std::vector<EventSettings> events;
+};
+
+// The times within a loop, in ns, of a pattern's values, straight from its events' settings:
+// a single sample at its point's start, an average in the middle of its window, raw samples
+// 5 ns apart from their window's start.
+std::vector<double> valueTimesInLoop(const PatternSettings& settings) {
+  std::vector<double> times;
+  for (const EventSettings& e : settings.events) {
+    if (e.rawData != 0 && e.averaging != 0) {
+      const int64_t samples = e.averaging / 5;
+      for (int64_t k = 0; k < e.points * samples; ++k) {
+        times.push_back(static_cast<double>(e.time + k / samples * e.interval + k % samples * 5));
+      }
+    } else {
+      for (int64_t k = 0; k < e.points; ++k) {
+        const double start = static_cast<double>(e.time + k * e.interval);
+        times.push_back(e.averaging != 0 ? start + static_cast<double>(e.averaging) / 2.0 : start);
+      }
+    }
+  }
+  return times;
+}
+
+uint64_t bitsOf(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST(MeasurementTablesTest, BlockStampsAreThePerValueSumsBitForBit) {
+  // Per loop of a: a zero-point event at its start, 3 single samples, 2 averages and 2 windows
+  // of 4 raw samples: 13 values. Of b, on an odd length: 7 single samples and 1 average. n has
+  // none. The last sequence's loop starts reach 82 s, where the sum of the loop's start and the
+  // time within the loop rounds differently from the time counted in ns.
+  const std::vector<PatternSettings> settings = {
+      {"a",
+       1000,
+       {{"z", 0, 0, 10, 0, 0},
+        {"x", 100, 3, 100, 0, 0},
+        {"y", 400, 2, 100, 20, 0},
+        {"r", 600, 2, 100, 20, 1}}},
+      {"b", 330, {{"e", 10, 7, 30, 0, 0}, {"f", 250, 1, 10, 30, 0}}},
+      {"n", 70, {}},
+  };
+  // Each sequence as (pattern, loops).
+  const std::vector<std::pair<int, int64_t>> sequences = {
+      {0, 3}, {2, 2}, {1, 5}, {0, 1}, {2, 1}, {0, 2}, {1, 250000000}};
+
+  std::vector<Pattern> patterns;
+  std::vector<std::vector<double>> inLoop;
+  for (const PatternSettings& pattern : settings) {
+    patterns.push_back(plain(pattern.name, pattern.length));
+    for (const EventSettings& e : pattern.events) {
+      addMeasurement(patterns.back(), e.name, e.time, e.points, e.interval, e.averaging, e.rawData);
+    }
+    inLoop.push_back(valueTimesInLoop(pattern));
+  }
+  TAVROChannel channel(101, nullptr);
+  for (const auto& [pattern, loops] : sequences) channel.addSequence(patterns[pattern], loops);
+
+  // The stamp of value i, one value at a time: the start of its loop over the sequences, their
+  // loops and the 50 ns holds between sequences, in seconds, plus its time within the loop in
+  // seconds.
+  int64_t total = 0;
+  for (const auto& [pattern, loops] : sequences) {
+    total += static_cast<int64_t>(inLoop[pattern].size()) * loops;
+  }
+  auto stampOf = [&](int64_t i) {
+    int64_t start = 0;
+    for (const auto& [pattern, loops] : sequences) {
+      const std::vector<double>& times = inLoop[pattern];
+      const auto perLoop = static_cast<int64_t>(times.size());
+      if (i < perLoop * loops) {
+        const int64_t loopStart = start + i / perLoop * settings[pattern].length;
+        return static_cast<double>(loopStart) / 1e9 + times[i % perLoop] / 1e9;
+      }
+      i -= perLoop * loops;
+      start += settings[pattern].length * loops + 50;
+    }
+    ADD_FAILURE() << "no value " << i;
+    return 0.0;
+  };
+
+  ASSERT_EQ(channel.getMeasureTimeSize(), total);
+  auto expectBlock = [&](int32_t offset, int32_t size) {
+    std::vector<double> times(static_cast<std::size_t>(size));
+    int32_t written = size;
+    channel.getMeasureTimes(offset, &written, times.data());
+    ASSERT_EQ(written, std::min<int64_t>(size, total - offset)) << offset << " + " << size;
+    for (int32_t k = 0; k < written; ++k) {
+      const double expected = stampOf(offset + k);
+      ASSERT_EQ(bitsOf(times[static_cast<std::size_t>(k)]), bitsOf(expected))
+          << "value " << offset + k << " of the block " << offset << " + " << size << ": "
+          << times[static_cast<std::size_t>(k)] << " instead of " << expected;
+    }
+  };
+  // Every start in the short sequences and into the long one, with blocks within a loop, of
+  // one loop, across loops, across sequences and the holds, and past several sequences.
+  for (int32_t offset = 0; offset < 160; ++offset) {
+    for (int32_t size : {1, 2, 8, 12, 13, 14, 27, 60, 200}) expectBlock(offset, size);
+  }
+  // Blocks of the long sequence from anywhere, of up to 30000 values, with a fixed seed; and
+  // the last values, with a size past them.
+  std::mt19937_64 random(20261101);
+  for (int n = 0; n < 300; ++n) {
+    const auto offset = static_cast<int32_t>(random() % static_cast<uint64_t>(total));
+    expectBlock(offset, 1 + static_cast<int32_t>(random() % 30000));
+  }
+  expectBlock(static_cast<int32_t>(total - 17), 100);
 }
 
 // The five result queries, each as a call that throws or returns.
