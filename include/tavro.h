@@ -558,7 +558,11 @@ TAVRO_API int Vk_updatech(int channelId);
 
 /* Downloads what changed and starts the run of every channel in the FastIV or PG mode. With
  * no such channel it returns 0 all the same, with the level-2 warning "At least, one channel
- * must be in the FastIV mode or PG mode.". -3 without a session. */
+ * must be in the FastIV mode or PG mode.". -3 without a session. A channel in another mode
+ * takes no part and never makes it fail. When it fails after the downloads, no channel counts
+ * as started, as before a first run: the value queries return -15, the status is idle (out of
+ * date should the instrument run after all), TAVRO_waitUntilCompleted returns -3, and no value
+ * an earlier run left in the instrument is taken. */
 TAVRO_API int TAVRO_execute(void);
 TAVRO_API int Vk_execute(void);
 

@@ -84,6 +84,10 @@ void Channel::beginCompile() {
     if (!pattern->isMeasureEventTableValid()) pattern->compileMeasureEvents();
   }
   downloaded = false;
+  forgetRun();
+}
+
+void Channel::forgetRun() {
   started = false;
   aborted = false;
   endTime = 0.0;
@@ -216,6 +220,11 @@ void Channel::onAbort() {
   stopwatch->stop();
 }
 
+void Channel::onRunNotStarted() {
+  forgetRun();
+  stopwatch->reset();
+}
+
 void Channel::abort() {
   // The session first: without one the run flags stay as they are.
   ICommand& session = getCommand();
@@ -230,9 +239,7 @@ void Channel::disconnect() { getCommand().disconnect(channelId); }
 void Channel::reset() {
   compiled = false;
   downloaded = false;
-  started = false;
-  aborted = false;
-  endTime = 0.0;
+  forgetRun();
   setCommand(command);
 }
 

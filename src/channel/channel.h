@@ -47,6 +47,11 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   virtual void download();
   // For an active channel: marks the run aborted and stops the stopwatch.
   virtual void onAbort();
+  // The run that execute prepared did not start (a channel's run start or the run command
+  // failed): the channel is left as one that has not run on its compiled state, not started,
+  // not aborted, end time 0 and the stopwatch at rest, so its status and results cannot report
+  // a run the instrument never made.
+  virtual void onRunNotStarted();
 
   // IChannel: the run operations every channel shares.
   // Active: started, not aborted, end time = the last force point, stopwatch restarted.
@@ -132,6 +137,8 @@ class Channel : public IPatternCompiler, public IChannel, public IPatternModifie
   void beginCompile();
   // One point of the force-point walk `walk`, with the index refusals of a single query.
   double forcePoint(int64_t index, void (Channel::*walk)(int64_t, int32_t*, double*));
+  // No run on the current compiled state: not started, not aborted, end time 0.
+  void forgetRun();
 
   int32_t channelId;
   int32_t moduleSlot;

@@ -103,6 +103,11 @@ void TAVROChannel::reset() {
   Channel::reset();
 }
 
+void TAVROChannel::onRunNotStarted() {
+  run.forget();
+  Channel::onRunNotStarted();
+}
+
 void TAVROChannel::updateCommand(ICommand*) { settings.readBack(); }
 
 bool TAVROChannel::isActive() { return settings.isActive(); }
@@ -167,6 +172,7 @@ void TAVROChannel::getMeasureValues(int32_t offset, int32_t* size, double* value
 
 void TAVROChannel::resetMeasuredData() {
   run.forget();
+  if (!isActive()) return;
   const int32_t expected = settings.getMeasureEnabledReadingOnce() != 0 ? getMeasureTimeSize() : 0;
   run.expect(expected);
 }

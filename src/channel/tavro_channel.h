@@ -41,6 +41,8 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   // Frees the measured data, forgets every cached setting, then the channel reset (which,
   // with a session, reads the settings back).
   void reset() override;
+  // Frees the measured data (a run that did not start expects none), then the channel's part.
+  void onRunNotStarted() override;
 
   // IChannel
   void setOperationMode(int32_t mode) override;
@@ -130,7 +132,8 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
 
  private:
   // Forgets the measured data and sizes an empty store for the run about to start (reading
-  // the measure-enabled setting first when it is not known).
+  // the measure-enabled setting first when it is not known). A channel that takes no part in
+  // runs expects no values and asks nothing, so it never fails a run start.
   void resetMeasuredData();
   // One measurement-event occurrence of the series.
   struct EventOccurrence {

@@ -177,10 +177,18 @@ void ORLEM::update() {
 
 void ORLEM::execute() {
   for (auto& entry : channels) entry.second->download();
-  for (auto& entry : channels) entry.second->execute();
-  ICommand& session = getCommand();
-  session.clearBuffer();
-  session.run();
+  // A channel counts as started only once the run command has gone through. Until then its
+  // values are emptied for the new run, and left started it would fill them from what an
+  // earlier run left in the instrument, or report a run complete that never began.
+  try {
+    for (auto& entry : channels) entry.second->execute();
+    ICommand& session = getCommand();
+    session.clearBuffer();
+    session.run();
+  } catch (...) {
+    for (auto& entry : channels) entry.second->onRunNotStarted();
+    throw;
+  }
 }
 
 void ORLEM::abort() {

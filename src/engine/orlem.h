@@ -105,7 +105,9 @@ class ORLEM {
   // ends the loop there (earlier channels keep what they did) and sends no final command.
   // Every channel downloads what changed, then "QJUPD".
   void update();
-  // Every channel downloads, then every channel starts its run, then "QJBC" and "QJRP".
+  // Every channel downloads, then every channel starts its run, then "QJBC" and "QJRP". When a
+  // channel's run start or either command fails, no channel is left started: each answers as
+  // one that has not run on its compiled state. A failed download leaves every run as it was.
   void execute();
   // Every active channel marks its run aborted, then "QJPP".
   void abort();

@@ -304,6 +304,16 @@ int measureDataExchanges(int channel) {
   return count;
 }
 
+// The number of measured values the binary replies in the trace carried (after the 4-byte
+// header, 4 bytes each).
+int valuesHandedOut() {
+  size_t bytes = 0;
+  for (const Call& call : trace()) {
+    if (call.function == TAVSIM_VI_READ && call.reply.size() >= 4) bytes += call.reply.size() - 4;
+  }
+  return static_cast<int>(bytes / 4);
+}
+
 // "<head> not ready on HW and being taken in <r> s (Currently, <ready> results are ready on
 // SW).": r, written with 10 decimals; -1 when the message has another form.
 double secondsToGo(const std::string& message, const std::string& head, int ready) {
@@ -819,6 +829,101 @@ TEST_F(MeasurementRunTest, AnyFailureOfTheDataExchangeEndsTheFetchAndTheRunNever
   expectIndexes(readAll(kChannel, 5000));
 }
 
+// A second channel with 2^40 loops of a pattern measuring one value: more values than an int
+// counts, so that channel can never run.
+void buildUncountableProgram(int channel) {
+  ASSERT_EQ(TAVRO_createPattern("many", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("many", 1e-6, 0.0), 0);
+  ASSERT_EQ(TAVRO_setMeasureEvent("many", "m", 1e-7, 1, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED), 0);
+  ASSERT_EQ(TAVRO_addSequence(channel, "many", 1099511627776.0), 0);
+}
+
+// A run start that fails leaves no channel started: the wait, the status and the result
+// queries answer as before any run, nothing of the instrument's memory is fetched for it, and
+// the next run brings every value in its place. A channel outside the run never fails it.
+TEST_F(MeasurementRunTest, FailedExecuteLeavesNoRunBehind) {
+  constexpr int kValues = 20000;
+  constexpr int kOther = 102;
+  const std::string uncountable =
+      "Channel 102: the number of measurement values = 1099511627776 exceeds 2147483647.";
+  const struct {
+    const char* what;
+    int otherMode;        // of channel 102, which holds the uncountable program
+    bool earlierRun;      // a run before it, half of its values read, the rest in the instrument
+    void (*arm)();        // the fault of this execute
+    int code;             // of the execute
+    std::string message;  // of its error, when it is the library's own
+  } cases[] = {
+      {"a channel outside the run", TAVRO_OPERATION_MODE_DC, false, [] {}, 0, ""},
+      {"a later channel's run start", TAVRO_OPERATION_MODE_FASTIV, false, [] {},
+       TAVRO_ERROR_GENERAL, uncountable},
+      {"the buffer clear", TAVRO_OPERATION_MODE_DC, true,
+       [] { tavsim_failFunction(TAVSIM_VI_VPRINTF, VI_ERROR_IO, 0, 1); }, TAVRO_ERROR_IO, ""},
+      {"the run command", TAVRO_OPERATION_MODE_DC, true,
+       [] { tavsim_failFunction(TAVSIM_VI_VPRINTF, VI_ERROR_IO, 1, 1); }, TAVRO_ERROR_IO, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(TAVRO_clear(), 0);
+    ASSERT_EQ(TAVRO_setOperationMode(kChannel, TAVRO_OPERATION_MODE_FASTIV), 0);
+    ASSERT_EQ(TAVRO_setOperationMode(kOther, c.otherMode), 0);
+    ASSERT_EQ(tavsim_setValueModel(kChannel, TAVSIM_VALUE_INDEX), 0);
+    ASSERT_NO_FATAL_FAILURE(buildCountedProgram(kChannel, kValues));
+    ASSERT_NO_FATAL_FAILURE(buildUncountableProgram(kOther));
+    if (c.earlierRun) {
+      ASSERT_EQ(TAVRO_execute(), 0);
+      ASSERT_EQ(valueCounts(kChannel), Counts(kValues / 2, kValues));
+      // One by one, those received need no fetch: the rest stays in the instrument.
+      for (int i = 0; i < kValues / 2; ++i) {
+        double time = 0;
+        double value = 0;
+        ASSERT_EQ(TAVRO_getMeasureValue(kChannel, i, &time, &value), 0);
+        ASSERT_EQ(value, i);
+      }
+    }
+    QueueWatch watch;
+    c.arm();
+    const int code = TAVRO_execute();
+    tavsim_clearFaults();
+    EXPECT_EQ(code, c.code);
+    const std::string message = newErrorMessage(watch);
+    if (!c.message.empty()) {
+      EXPECT_EQ(message, c.message);
+    }
+    if (code == 0) {
+      EXPECT_EQ(TAVRO_waitUntilCompleted(), 0);
+      EXPECT_EQ(runStatus().code, TAVRO_STATUS_COMPLETED);
+      expectIndexes(readAll(kChannel, kValues));
+      continue;
+    }
+
+    // From here on the second channel stays outside the runs (active, its status would count
+    // its values).
+    ASSERT_EQ(TAVRO_setOperationMode(kOther, TAVRO_OPERATION_MODE_DC), 0);
+    tavsim_clearTrace();
+    // Whatever a result query hands out is the run's own: the index model shows its place.
+    Series first(4);
+    int count = 0;
+    const int read = readValues(kChannel, 0, &first, &count);
+    if (read == 0) expectIndexes(first);
+    EXPECT_EQ(read, TAVRO_ERROR_DATA_OUT_OF_DATE);
+    expectRefusals(resultReads(kOutOfDate), TAVRO_ERROR_DATA_OUT_OF_DATE);
+    const Status status = channelStatus(kChannel);
+    EXPECT_EQ(status.code, TAVRO_STATUS_IDLE);
+    EXPECT_EQ(status.elapsed, 0.0);
+    EXPECT_EQ(status.total, 0.0);
+    EXPECT_EQ(runStatus().code, TAVRO_STATUS_IDLE);
+    expectRefusals(
+        {{"waitUntilCompleted", [] { return TAVRO_waitUntilCompleted(); }, kNotRunnable}},
+        TAVRO_ERROR_ILLEGAL_CONTEXT);
+    EXPECT_EQ(valuesHandedOut(), 0);
+
+    // The next run brings its own values only.
+    ASSERT_NO_FATAL_FAILURE(runToEnd());
+    expectIndexes(readAll(kChannel, kValues));
+  }
+}
+
 TEST_F(MeasurementRunTest, ChannelWithoutMeasureEventsHasNoneCompletedOfNone) {
   ASSERT_EQ(TAVRO_createPattern("flat", 0.25), 0);
   ASSERT_EQ(TAVRO_addVector("flat", 5e-7, 0.25), 0);
@@ -973,16 +1078,14 @@ TEST_F(MeasurementRunTest, WithoutSessionOnlyValuesAlreadyReceivedAreHandedOut) 
     EXPECT_EQ(value, clean.values[index]);
   }
   // The engine's channel steps take effect before it looks for the session: the failed start
-  // has emptied the channel's values.
+  // has emptied the channel's values, and without its run command the channel has not run.
   expectRefusals(
       {
           {"abort", [] { return TAVRO_abort(); }, kNoEngineSession},
           {"execute", [] { return TAVRO_execute(); }, kNoEngineSession},
-          {"getMeasureValue",
-           [] { return TAVRO_getMeasureValue(kChannel, 0, &outputs.time, &outputs.value); },
-           kNoSession},
       },
       TAVRO_ERROR_ILLEGAL_CONTEXT);
+  expectRefusals(resultReads(kOutOfDate), TAVRO_ERROR_DATA_OUT_OF_DATE);
 
   // With the session back, a run goes as before.
   ASSERT_EQ(openSession(), 0);

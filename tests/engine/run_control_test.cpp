@@ -2,9 +2,12 @@
 // wait, and the order of the channel steps. Each channel of the engine talks to a fake
 // instrument of its own, attached as its session command; the engine itself has no session,
 // so its final command ("QJUPD", "QJBC" and "QJRP", "QJPP") is refused after the channel
-// steps, and the api tests show those commands on the simulated mainframe.
+// steps, and the api tests show those commands on the simulated mainframe. Without its run
+// command the engine's execute leaves no channel started, so the tests of a started run start
+// it with each channel's own run start.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,17 +51,22 @@ class EngineRunTest : public ::testing::Test {
     EXPECT_EQ(messageOf<IllegalContextException>([&] { engine.execute(); }), kNoSession);
   }
 
+  // The channels' part of a run whose run command went through.
+  static void start(std::initializer_list<TAVROChannel*> channels) {
+    for (TAVROChannel* channel : channels) channel->execute();
+  }
+
   FreshFixedFolder fixedFolder;
   ORLEM& engine = getEngine();
   FakeCommand a, b, c;
 };
 
 TEST_F(EngineRunTest, StatusIsTheLargestOfEachOverTheActiveChannels) {
-  attach(101, a, 1, 1000000000000);  // ends: status 0 after 1000 s
-  attach(102, b, 2, 2000000000000);  // runs: status 2, 2000 s in all
-  attach(201, c, 0);                 // DC: would be 6
+  TAVROChannel& ends = attach(101, a, 1, 1000000000000);  // status 0 after 1000 s
+  TAVROChannel& runs = attach(102, b, 2, 2000000000000);  // status 2, 2000 s in all
+  attach(201, c, 0);                                      // DC: would be 6
   ASSERT_TRUE(engine.isAnyChannelActive());
-  execute();
+  start({&ends, &runs});
   a.statusWords = {0};
   b.statusWords = {1};
   a.take();
@@ -96,7 +104,7 @@ TEST_F(EngineRunTest, WaitPollsWhileRunningOrDoneUntilCompleted) {
   TAVROChannel& channel = attach(101, a, 1);
   Pattern& pattern = engine.getPattern("p101");
   pattern.setEvent(std::make_unique<MeasurementEvent>("m", 0, 2, 10, 0, 0), nullptr);
-  execute();
+  start({&channel});
   // Running, then ended with both values still in the instrument, then ended and all read.
   a.statusWords = {1, 2, 0};
   a.measureBlocks = {{}, {}, {0.5, 1.0}};
@@ -109,7 +117,7 @@ TEST_F(EngineRunTest, WaitPollsWhileRunningOrDoneUntilCompleted) {
   // Once all is read it returns after one poll; an aborted run ends it.
   engine.waitUntilCompleted();
   EXPECT_EQ(a.take(), Calls{word});
-  execute();
+  start({&channel});
   EXPECT_EQ(messageOf<IllegalContextException>([&] { engine.abort(); }), kNoSession);
   EXPECT_TRUE(channel.isAborted());
   a.measureBlocks = {{0.5, 1.0}};
@@ -119,17 +127,20 @@ TEST_F(EngineRunTest, WaitPollsWhileRunningOrDoneUntilCompleted) {
 TEST_F(EngineRunTest, ExecuteDownloadsEveryChannelBeforeStartingAny) {
   TAVROChannel& first = attach(101, a, 1);
   TAVROChannel& second = attach(102, b, 2);
+  start({&first});  // an earlier run of the first channel
   b.failing = "loadWaveform";
   EXPECT_EQ(messageOf<CommandException>([&] { engine.execute(); }), "fake failure");
   EXPECT_EQ(a.take(), Calls{"loadWaveform 101,94"});
-  EXPECT_FALSE(first.isStarted());
+  // Nothing of the new run has begun, so the earlier one stays.
+  EXPECT_TRUE(first.isStarted());
 
   b.failing.clear();
   execute();
   EXPECT_EQ(a.take(), Calls{});                          // sent already
   EXPECT_EQ(b.take(), Calls(2, "loadWaveform 102,94"));  // the failed one, then again
-  EXPECT_TRUE(first.isStarted());
-  EXPECT_TRUE(second.isStarted());
+  // The run command never went out: neither channel counts as started.
+  EXPECT_FALSE(first.isStarted());
+  EXPECT_FALSE(second.isStarted());
 }
 
 TEST_F(EngineRunTest, UpdateAndAbortDoTheChannelStepsBeforeTheSessionCommand) {
