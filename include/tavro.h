@@ -649,7 +649,8 @@ TAVRO_API int Vk_dcmeasureave(int channelId, int count, int interval, double* va
  * trigger-out) are not written: a setup imported on a fresh mainframe needs them set again.
  * -7, before the file is opened, for a pattern or event name that would not be read back: one
  * holding ",", a carriage return, a line feed or Ctrl-Z, or one whose line would exceed 126
- * characters. */
+ * characters. A failure that the file meets before such a line (an event outside its pattern,
+ * a channel that cannot be downloaded) is reported instead, with the lines before it written. */
 TAVRO_API int TAVRO_exportAscii(const char* fileName);
 TAVRO_API int Vk_exportascii(const char* fileName);
 

@@ -85,8 +85,10 @@ class HWPattern : public CompiledPattern {
  private:
   // The checks of one event against the checked vectors.
   void checkEvent(const Event& event) const;
-  // Makes the event's start and end segment boundaries.
-  void splitAt(const Event& event);
+  // Makes every event's start and end segment boundaries. Returns for event i, at 2i and
+  // 2i + 1, the index of the segment that starts at its start and at its end (the segment
+  // count for the pattern's end).
+  std::vector<int> splitAtEvents(const Pattern& pattern);
 
   std::string name;
   int32_t initialVoltage;

@@ -267,16 +267,14 @@ int readAsciiChannelBlock(std::FILE* file, CsvLine& line, const SetupOperations&
 
 namespace {
 
-// The blocks of every pattern, then of every channel; with images, each channel's image is
-// built before its block is written.
-void writeSetup(LineWriter& out, ORLEM& engine, bool images) {
+// The blocks of every pattern, then of every channel, each channel's block after
+// prepare(channel).
+template <class Prepare>
+void writeSetup(LineWriter& out, ORLEM& engine, Prepare prepare) {
   for (int i = 0; i < engine.getPatternCount(); ++i) writeAsciiPattern(out, engine.getPatternAt(i));
   for (int i = 0; i < engine.getChannelCount(); ++i) {
     TAVROChannel& channel = engine.getChannelAt(i);
-    if (images) {
-      BinaryBuffer image;
-      buildChannelImage(image, channel);
-    }
+    prepare(channel);
     writeAsciiChannel(out, channel);
   }
 }
@@ -284,12 +282,13 @@ void writeSetup(LineWriter& out, ORLEM& engine, bool images) {
 }  // namespace
 
 void refuseUnreadableSetup(ORLEM& engine) {
-  // The lines are composed without a file. The run goes as far as the writing would: a failure
-  // of another kind ends it, and the writing meets that failure again after the lines before
-  // it.
+  // Without a file, and with each channel's validation in place of its image (the build fails
+  // only where the validation does, and its dump files are left to the writing): the run meets
+  // the failures in the file's own order and goes as far as the writing would. A failure of
+  // another kind ends it, and the writing meets that failure again after the lines before it.
   try {
     LineWriter composed;
-    writeSetup(composed, engine, false);
+    writeSetup(composed, engine, [](TAVROChannel& channel) { channel.validate(); });
   } catch (const UnreadableName&) {
     throw;
   } catch (const Exception&) {
@@ -298,7 +297,10 @@ void refuseUnreadableSetup(ORLEM& engine) {
 
 void exportAscii(const FileHolder& file, ORLEM& engine) {
   LineWriter out(file);
-  writeSetup(out, engine, true);
+  writeSetup(out, engine, [](TAVROChannel& channel) {
+    BinaryBuffer image;
+    buildChannelImage(image, channel);
+  });
   out.flush();
 }
 

@@ -67,7 +67,11 @@ void exportAscii(const FileHolder& file, ORLEM& engine);
 // in Windows text mode), or when the row is longer than the 126 characters that readCsvLine
 // takes as one line. <what> is Pattern "<p>" (its first row), Event "<e>" on pattern "<p>"
 // (its start row) or Channel <id>: Pattern "<p>" (a sequence row). Called before the file is
-// opened, so that a refused setup leaves a file of that name as it was.
+// opened, so that a refused setup leaves a file of that name as it was. It goes through the
+// setup in the file's order and validates each channel where exportAscii builds its image, so
+// only a row that the writing would reach is refused: a failure that comes first (an event
+// outside its pattern, a channel that cannot be downloaded) ends the composing without an
+// error, and exportAscii then meets it after the lines before it.
 void refuseUnreadableSetup(ORLEM& engine);
 void writeAsciiPattern(LineWriter& out, const Pattern& pattern);
 void writeAsciiChannel(LineWriter& out, TAVROChannel& channel);

@@ -445,6 +445,31 @@ TEST_F(TextFileTest, TheSetupFileHoldsOnlyNamesThatReadBack) {
   EXPECT_EQ(watch.newErrors(), "");
 }
 
+// The export meets the failures in the file's own order: channel 101, which cannot be
+// downloaded, ends it after the patterns' blocks, before channel 2147483647's row of 127
+// characters would be refused.
+TEST_F(TextFileTest, AChannelThatCannotBeDownloadedEndsTheExportBeforeALaterRow) {
+  const std::string pattern(101, 'p');
+  ASSERT_EQ(TAVRO_createPattern(pattern.c_str(), 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector(pattern.c_str(), 1e-8, 1.0), 0);
+  ASSERT_EQ(TAVRO_createPattern("high", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("high", 1e-8, 11.0), 0);
+  ASSERT_EQ(TAVRO_addSequence(101, "high", 1.0), 0);
+  ASSERT_EQ(TAVRO_addSequence(2147483647, pattern.c_str(), 1099511627776.0), 0);
+  const std::string name = folder.file("order");
+  QueueWatch watch;
+  EXPECT_EQ(TAVRO_exportAscii(name.c_str()), TAVRO_ERROR_GENERAL);
+  EXPECT_EQ(watch.newErrors(),
+            errorEntry(-7, "TAVRO_exportAscii(\"" + name + "\");",
+                       "Vector on pattern \"high\". voltage = 11.0000000000 is invalid. The "
+                       "value must be -10.0000000000 <= voltage < = 10.0000000000."));
+  EXPECT_EQ(text("order.csv"),
+            "#Pattern,#Event,#Name,#Time,#Voltage\n,,high,0.000000000,0.000000\n"
+            ",,,0.000000010,11.000000\n"
+            "#Pattern,#Event,#Name,#Time,#Voltage\n,," +
+                pattern + ",0.000000000,0.000000\n,,,0.000000010,1.000000\n");
+}
+
 TEST_F(TextFileTest, NullFileNameIsRefusedUnderTheBareFunctionName) {
   const std::string message = "fileName = " + kNull + " is an illegal pointer.";
   for (const TextOperation& operation : kTextOperations) {

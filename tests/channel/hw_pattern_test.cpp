@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/argument_checks.h"
 #include "core/exception.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
@@ -182,6 +184,96 @@ TEST(HWPatternTest, AttributesGoOnAfterEverySplitIsMade) {
   expectSegments(compiled, {{0, 400, 400000, 0x05, 0, 200, 1000},
                             {400, 10, 410000, 0x06, 3, 200, 1000},
                             {410, 590, 1000000, 0x06, 0, 200, 1000}});
+}
+
+// A corner ramps from the corners that stood when it was cut, rounded as they are, so the
+// order of the events counts. One ramp of 30 ns from 0 to 1 µV, cut at 10 and 20 ns: cut at 10
+// first, the corner there is 1/3 -> 0 µV and the one at 20 ns then 0.5 -> 1 µV; cut at 20 first
+// (2/3 -> 1 µV), the one at 10 ns is 0.5 -> 1 µV.
+TEST(HWPatternTest, CornersFollowTheOrderOfTheEvents) {
+  Pattern tenFirst("p", 0);
+  tenFirst.addVector(30, 1);
+  tenFirst.setEvent(std::make_unique<TriggerOutEvent>("t", 10, 10), nullptr);
+  expectSegments(HWPattern(tenFirst), {{0, 10, 0}, {10, 10, 1, 0x80}, {20, 10, 1}});
+
+  Pattern twentyFirst("p", 0);
+  twentyFirst.addVector(30, 1);
+  twentyFirst.setEvent(std::make_unique<RangeEvent>("r", 20, 4), nullptr);
+  twentyFirst.setEvent(std::make_unique<TriggerOutEvent>("t", 0, 10), nullptr);
+  expectSegments(HWPattern(twentyFirst), {{0, 10, 1, 0x80}, {10, 10, 1}, {20, 10, 1, 0, 4}});
+}
+
+// The segments of random patterns against the plain form of the split: every boundary, in the
+// events' order and each event's start first, cuts the segment it falls in, found by a walk
+// from the first one. Ramps of few µV over tens of ns make most corners round, and many
+// events on few ramps cut the same ramp in every order.
+TEST(HWPatternTest, SplitsAsCuttingOneBoundaryAfterTheOther) {
+  std::mt19937 random(20241118);
+  auto draw = [&random](int64_t low, int64_t high) {
+    return std::uniform_int_distribution<int64_t>(low, high)(random);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const int32_t scale = round % 2 ? 10000000 : 3;
+    Pattern pattern("p", static_cast<int32_t>(draw(-scale, scale)));
+    const int vectorCount = static_cast<int>(draw(0, 4));
+    for (int i = 0; i < vectorCount; ++i) {
+      pattern.addVector(draw(10, 200), static_cast<int32_t>(draw(-scale, scale)));
+    }
+    const int64_t length = pattern.getLength();
+    for (int e = static_cast<int>(draw(0, 40)); e > 0 && length > 0; --e) {
+      const int64_t time = draw(0, length - 10);
+      switch (draw(0, 2)) {
+        case 0:
+          pattern.setEvent(std::make_unique<TriggerOutEvent>("t", time, draw(1, length - time)),
+                           nullptr);
+          break;
+        case 1:
+          pattern.setEvent(std::make_unique<RangeEvent>("r", time, 1), nullptr);
+          break;
+        default:
+          pattern.setEvent(std::make_unique<MeasurementEvent>("m", time, 1, 10, 0, 0), nullptr);
+      }
+    }
+    if (draw(0, 3) == 0) pattern.setEvent(std::make_unique<TriggerOutEvent>("z", 0, 0), nullptr);
+
+    std::vector<Segment> expected;
+    for (int i = 0; i < pattern.getVectorSize(); ++i) {
+      const Vector& vector = pattern.getVector(i);
+      expected.push_back(
+          {vector.getTime() - vector.getDeltaTime(), vector.getDeltaTime(), vector.getVoltage()});
+    }
+    const auto cut = [&](int64_t at) {
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Segment piece = expected[i];
+        if (at <= piece.time || at >= piece.time + piece.duration) continue;
+        const double from = i == 0 ? pattern.getInitialVoltage() : expected[i - 1].voltage;
+        const int64_t first = at - piece.time;
+        const int64_t second = piece.duration - first;
+        const int32_t corner = roundHalfAway(
+            (from * static_cast<double>(second) + piece.voltage * static_cast<double>(first)) /
+            static_cast<double>(piece.duration));
+        expected[i] = {at, second, piece.voltage};
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(i),
+                        {piece.time, first, corner});
+        return;
+      }
+    };
+    for (int i = 0; i < pattern.getEventSize(); ++i) {
+      const Event& event = *pattern.getEvent(i);
+      cut(event.getTime());
+      cut(event.getTime() + event.getDuration());
+    }
+
+    const HWPattern compiled(pattern);
+    ASSERT_EQ(compiled.getVectorCount(), static_cast<int>(expected.size())) << "round " << round;
+    for (int i = 0; i < compiled.getVectorCount(); ++i) {
+      const HWVector& actual = compiled.getVector(i);
+      ASSERT_EQ(actual.getTime(), expected[i].time) << "round " << round << ", segment " << i;
+      ASSERT_EQ(actual.getDuration(), expected[i].duration)
+          << "round " << round << ", segment " << i;
+      ASSERT_EQ(actual.getVoltage(), expected[i].voltage) << "round " << round << ", segment " << i;
+    }
+  }
 }
 
 TEST(HWPatternTest, RefusalsInTheirOrder) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -117,8 +118,8 @@ TEST_F(SetupWriterTest, AFailureKeepsTheLinesBeforeIt) {
 // Names that the import would not give back refuse the setup before anything is written;
 // pattern "A", which comes first, stays unwritten. The rows' fixed parts: ",,<name>,"
 // "0.000000000,0.000000" has 23 characters around the pattern name; ",,<name>,0.000000000,,,,"
-// "0.000000,,0.000000010" 39 around the trigger-out event's; ",101,<name>," 6 around the
-// channel row's, with its loop count after them.
+// "0.000000,,0.000000010" 39 around the trigger-out event's; ",<id>,<name>," 3 and the id's
+// digits around the channel row's, with its loop count after them.
 TEST_F(SetupWriterTest, NamesThatWouldNotBeReadBackRefuseTheSetup) {
   const auto pattern = [](const std::string& name) {
     return [name](ORLEM& engine) { engine.createPattern(name, 0).addVector(10, 0); };
@@ -132,7 +133,7 @@ TEST_F(SetupWriterTest, NamesThatWouldNotBeReadBackRefuseTheSetup) {
   const std::string tooLong =
       " cannot be written: its line of 127 characters is longer than "
       "the 126 characters that are read back as one line.";
-  const std::string n102(102, 'n');
+  const std::string n101(101, 'n');
   const std::string n104(104, 'n');
   const std::string e88(88, 'e');
   const struct {
@@ -151,12 +152,13 @@ TEST_F(SetupWriterTest, NamesThatWouldNotBeReadBackRefuseTheSetup) {
        "Event \"t\n\" on pattern \"P\" cannot be written: its name contains a line feed."},
       {pattern(n104), "Pattern \"" + n104 + "\"" + tooLong},
       {triggerOut(e88), "Event \"" + e88 + "\" on pattern \"P\"" + tooLong},
-      // The pattern's own row has 125 characters; its sequence with 10^18 loops 127.
+      // The pattern's own row has 124 characters; its sequence with 2^40 loops on channel
+      // 2147483647, which can be downloaded, 127.
       {[&](ORLEM& engine) {
-         pattern(n102)(engine);
-         engine.getChannel(101).addSequence(engine.getPattern(n102), 1000000000000000000);
+         pattern(n101)(engine);
+         engine.getChannel(INT32_MAX).addSequence(engine.getPattern(n101), int64_t{1} << 40);
        },
-       "Channel 101: Pattern \"" + n102 + "\"" + tooLong},
+       "Channel 2147483647: Pattern \"" + n101 + "\"" + tooLong},
   };
   for (const auto& c : cases) {
     engine.clear();
@@ -179,6 +181,33 @@ TEST_F(SetupWriterTest, NamesThatWouldNotBeReadBackRefuseTheSetup) {
       << failed.error;
   EXPECT_EQ(failed.text.find("Q,"), std::string::npos);
   EXPECT_NE(failed.text.find(",,P,"), std::string::npos);
+
+  // A channel that cannot be downloaded ends the writing before its own row and every later
+  // one, after the patterns' blocks: channel 101 of 11 V before channel 2147483647's row of
+  // 127 characters, and a loop count beyond the limit before the row it makes too long.
+  engine.clear();
+  engine.createPattern("V", 0).addVector(10, 11000000);
+  pattern(n101)(engine);
+  engine.getChannel(101).addSequence(engine.getPattern("V"), 1);
+  engine.getChannel(INT32_MAX).addSequence(engine.getPattern(n101), int64_t{1} << 40);
+  Written stopped = exported();
+  EXPECT_EQ(stopped.error,
+            "Vector on pattern \"V\". voltage = 11.0000000000 is invalid. The value must be "
+            "-10.0000000000 <= voltage < = 10.0000000000.");
+  EXPECT_EQ(stopped.text,
+            "#Pattern,#Event,#Name,#Time,#Voltage\n,,V,0.000000000,0.000000\n"
+            ",,,0.000000010,11.000000\n"
+            "#Pattern,#Event,#Name,#Time,#Voltage\n,," +
+                n101 + ",0.000000000,0.000000\n,,,0.000000010,0.000000\n");
+
+  engine.clear();
+  pattern(std::string(102, 'n'))(engine);
+  engine.getChannel(101).addSequence(engine.getPattern(std::string(102, 'n')), 1000000000000000000);
+  stopped = exported();
+  EXPECT_EQ(stopped.error,
+            "1st sequence of channel 101: loopCount = 1000000000000000000 is invalid. The value "
+            "must be 1 <= loopCount < = 1099511627776.");
+  EXPECT_EQ(stopped.text.find("#Channel"), std::string::npos) << stopped.text;
 }
 
 // A stream that refuses writes (one opened for reading) fails the export, also when every
