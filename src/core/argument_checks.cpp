@@ -19,9 +19,15 @@ constexpr double kMaxDelaySeconds = kTwoPow63 / 1e12;
 
 // |value| rounded to the nearest whole number, a half away from zero, in one exact step. The
 // usual (int64)(|value| + 0.5) rounds twice, once in the sum: it takes 0.49999999999999994 to 1,
-// and from 2^52 on an odd whole number to the even one above it. |value| must be below 2^63,
-// which the callers check first.
-int64_t roundMagnitude(double value) { return static_cast<int64_t>(std::round(std::fabs(value))); }
+// and from 2^52 on an odd whole number to the even one above it. std::round is no help on every
+// platform: the MinGW runtime's takes 0.49999999999999994 to 1 as well. The whole part and the
+// fraction that remains are both exact. |value| must be below 2^63, which the callers check
+// first.
+int64_t roundMagnitude(double value) {
+  const double magnitude = std::fabs(value);
+  const auto whole = static_cast<int64_t>(magnitude);
+  return whole + (magnitude - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
 
 void warnRounded(const CallText& call, const char* name, double given, double rounded) {
   getMessageQueues().addWarning(call, 3, [&] {
