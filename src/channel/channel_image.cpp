@@ -11,6 +11,7 @@
 #include "channel/channel.h"
 #include "channel/hw_pattern.h"
 #include "core/exception.h"
+#include "core/fixed_text.h"
 #include "platform/fixed_files.h"
 
 namespace tavro {
@@ -45,6 +46,14 @@ struct DumpFiles {
   }
 };
 
+// A real number of the dump as "%.<decimals>f" writes it in the C locale: printf's decimal point
+// would follow the caller's LC_NUMERIC ("0,5" under a German one).
+void putFixed(std::FILE* file, double value, int decimals) {
+  char text[kFixedTextRoom];
+  char* end = writeFixed(text, text + sizeof text, value, decimals);
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), file);
+}
+
 void writeZeros(BinaryBuffer& buffer, int count) {
   for (int i = 0; i < count; ++i) buffer.writeByte(0);
 }
@@ -72,11 +81,16 @@ void writeVectorRecord(BinaryBuffer& buffer, const HWVector& vector, DumpFiles& 
                  vector.getAveragingCount(), vector.getRangeIndex(), flags >> 7,
                  vector.getDuration());
   }
-  if (dump.wav) {
-    std::fprintf(dump.wav.get(), "%.9f\t%.6f\t%d\t%d\t%.9f\t%.9f\t%d\t%d\n",
-                 static_cast<double>(end) / 1e9, vector.getVoltage() / 1e6, flags & 3,
-                 (flags & 0x04) ? 1 : 0, vector.getInterval() / 1e9,
-                 vector.getAveragingCount() * 5e-9, vector.getRangeIndex(), flags >> 7);
+  if (std::FILE* wav = dump.wav.get()) {
+    // "%.9f\t%.6f\t%d\t%d\t%.9f\t%.9f\t%d\t%d\n" as the C locale writes it.
+    putFixed(wav, static_cast<double>(end) / 1e9, 9);
+    std::fputc('\t', wav);
+    putFixed(wav, vector.getVoltage() / 1e6, 6);
+    std::fprintf(wav, "\t%d\t%d\t", flags & 3, (flags & 0x04) ? 1 : 0);
+    putFixed(wav, vector.getInterval() / 1e9, 9);
+    std::fputc('\t', wav);
+    putFixed(wav, vector.getAveragingCount() * 5e-9, 9);
+    std::fprintf(wav, "\t%d\t%d\n", vector.getRangeIndex(), flags >> 7);
   }
 }
 

@@ -11,10 +11,23 @@ namespace {
 constexpr double kTwoPow63 = 9223372036854775808.0;
 // 2^63 ns in seconds, the largest time the interface accepts.
 constexpr double kMaxSeconds = 9223372036.854776;
-// From 2^53 on every double is a whole number.
-constexpr double kWholeFrom = 9007199254740992.0;
+// 2^43: below it, a whole number times 1000 is exact; from it on, a double's fraction is a
+// multiple of 2^-9, within 0.0005 of a whole number only when it is 0.
+constexpr double kCoarseFrom = 8796093022208.0;
 // The delay grid works in picoseconds: |seconds| * 1e12 must stay below 2^63.
 constexpr double kMaxDelaySeconds = kTwoPow63 / 1e12;
+
+// |value| rounded to the nearest whole number, a half away from zero, in one exact step. The
+// usual (int64)(|value| + 0.5) rounds twice, once in the sum: it takes 0.49999999999999994 to 1,
+// and from 2^52 on an odd whole number to the even one above it. std::round is no help on every
+// platform: the MinGW runtime's takes 0.49999999999999994 to 1 as well. The whole part and the
+// fraction that remains are both exact. |value| must be below 2^63, which the callers check
+// first.
+int64_t roundMagnitude(double value) {
+  const double magnitude = std::fabs(value);
+  const auto whole = static_cast<int64_t>(magnitude);
+  return whole + (magnitude - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
 
 void warnRounded(const CallText& call, const char* name, double given, double rounded) {
   getMessageQueues().addWarning(call, 3, [&] {
@@ -32,7 +45,7 @@ int64_t convertOnTenNanoseconds(const CallText& call, const char* name, double s
   if (!(std::fabs(seconds) * 1e9 <= kTwoPow63)) {
     throw IllegalParameterException(name, seconds, minSeconds, kMaxSeconds);
   }
-  auto tens = static_cast<int64_t>(std::fabs(seconds) * 1e8 + 0.5);
+  int64_t tens = roundMagnitude(seconds * 1e8);
   if (tens > INT64_MAX / 10) {
     throw IllegalParameterException(name, seconds, minSeconds, kMaxSeconds);
   }
@@ -75,7 +88,7 @@ int32_t convertVoltage(const CallText& call, double volts) {
   if (!(std::fabs(volts) * 1e6 <= 2147483647.0)) {
     throw IllegalParameterException("voltage", volts, -2147.483647, 2147.483647);
   }
-  int32_t n = static_cast<int32_t>(std::fabs(volts) * 1e6 + 0.5) * signOf(volts);
+  int32_t n = static_cast<int32_t>(roundMagnitude(volts * 1e6)) * signOf(volts);
   auto nanovolts = static_cast<int32_t>(volts * 1e9 - static_cast<double>(n) * 1000.0);
   if (nanovolts % 1000 != 0) warnRounded(call, "voltage", volts, static_cast<double>(n) / 1e6);
   return n;
@@ -87,9 +100,11 @@ double convertDelay(const CallText& call, const char* name, double seconds) {
   if (!(std::fabs(seconds) < kMaxDelaySeconds)) {
     throw IllegalParameterException("delay", seconds, -5e-8, 5e-8);
   }
-  int64_t n = static_cast<int64_t>((std::fabs(seconds) + 3.125e-10) / 6.25e-10) * 625 *
-              signOf(seconds);
-  auto r = static_cast<int64_t>(std::fabs(seconds) * 1e12 + 0.5);
+  // The delay is rounded to whole picoseconds first, then onto the grid in integers. Each
+  // midpoint of the grid (312.5 ps + k x 625 ps) lies halfway between two whole picoseconds, so
+  // the two steps give what rounding the picoseconds onto the grid at once gives.
+  int64_t r = roundMagnitude(seconds * 1e12);
+  int64_t n = (r + 312) / 625 * 625 * signOf(seconds);
   double rounded = static_cast<double>(n) / 1e12;
   if (r % 625 != 0) warnRounded(call, name, seconds, rounded);
   if (n >= -50000 && n <= 50000) return rounded;
@@ -101,11 +116,11 @@ int64_t roundToInt64(const CallText& call, const char* name, double value, int64
   if (!(std::fabs(value) < kTwoPow63)) {
     throw IllegalParameterException(name, value, static_cast<double>(minimum), kTwoPow63);
   }
-  int64_t n = static_cast<int64_t>(std::fabs(value) + 0.5) * signOf(value);
-  // From 2^53 on every double is a whole number, so there is no fraction to warn about (and
-  // |value| * 1000 would no longer fit an int64).
-  bool whole = std::fabs(value) >= kWholeFrom ||
-               static_cast<int64_t>(std::fabs(value) * 1000 + 0.5) % 1000 == 0;
+  int64_t n = roundMagnitude(value) * signOf(value);
+  // Whole to three decimals. From 2^43 on the product with 1000 is rounded and would show a
+  // whole number with a fraction (1e14 + 1 as ...992), so the fraction is looked at itself.
+  bool whole = std::fabs(value) >= kCoarseFrom ? value == std::trunc(value)
+                                               : roundMagnitude(value * 1000) % 1000 == 0;
   if (!whole) {
     getMessageQueues().addWarning(call, 3, [&] {
       StringStream text;
@@ -118,8 +133,9 @@ int64_t roundToInt64(const CallText& call, const char* name, double value, int64
 }
 
 int roundHalfAway(double value) {
-  int n = static_cast<int>(std::fabs(value) + 0.5);
-  return value < 0 ? -n : n;
+  // Signed before the narrowing, so that a result of INT_MIN fits as well.
+  int64_t n = roundMagnitude(value);
+  return static_cast<int>(value < 0 ? -n : n);
 }
 
 int signOf(double value) { return value < 0.0 ? -1 : 1; }

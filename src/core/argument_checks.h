@@ -16,9 +16,11 @@ void checkPositive(const char* name, int value);
 void checkNonNegative(const char* name, int value);
 void checkAtLeastOne(const char* name, double value);
 
-// Converters from interface units. A value moved onto its grid raises the level-3 warning
-// "<name> = <given> was rounded to <rounded>." under the call text, before the final range
-// check; values that cannot be represented at all are refused with the range error.
+// Converters from interface units. Each rounds its value in grid units once, to the nearest and
+// a half away from zero (the delay through whole picoseconds, which comes to the same). A value
+// moved onto its grid raises the level-3 warning "<name> = <given> was rounded to <rounded>."
+// under the call text, before the final range check; values that cannot be represented at all
+// are refused with the range error.
 
 // Seconds to nanoseconds on the 10 ns grid, at least 10 ns.
 int64_t convertInterval(const CallText& call, const char* name, double seconds);

@@ -26,16 +26,23 @@ constexpr char kInt[] = "%d%*t";
 constexpr char kTwoInts[] = "%d,%d%*t";
 constexpr char kThreeInts[] = "%d,%d,%d%*t";
 
+// The most characters a real-number reply text holds.
+constexpr std::size_t kRealBound = sizeof(RealReply::text) - 1;
+
 // A reply that holds a real number, read as text and parsed by the library (real_text.h), so
-// that the caller's locale cannot change it. A reply that holds none is an I/O fault of its
-// own: the formatted read itself succeeded.
+// that the caller's locale cannot change it. A reply that holds none, or none known to be whole
+// within the buffer, is an I/O fault of its own: the formatted read itself succeeded.
 void scanReal(IIO& io, double* value) {
   RealReply reply;
   readReply(io, reply);
-  if (parseReal(reply.text, value)) return;
+  // A text that filled its buffer may have been cut inside the number ("1.000...e5" as 1).
+  const bool cut = std::strlen(reply.text) == kRealBound && !numberEndsWithin(reply.text);
+  if (!cut && parseReal(reply.text, value)) return;
   std::string text = reply.text;
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  throw IOException("The reply \"" + text + "\" holds no real number.");
+  throw IOException(
+      "The reply \"" + text + "\" holds no real number" +
+      (cut ? " within its first " + std::to_string(kRealBound) + " characters." : "."));
 }
 
 }  // namespace

@@ -22,10 +22,17 @@ class RealText {
   char text[24];
 };
 
-// Reads the real number at the start of a reply text as "%lg" reads it in the C locale: white
-// space is passed over, then one optional sign, then the longest prefix that is a decimal
-// number (with its exponent; "inf" and "nan" count). What follows it is not looked at. False,
-// with *value unchanged, when no number stands there or its magnitude is beyond a double's.
+// Reads the real number at the start of a reply text as "%lg" (strtod) reads it in the C
+// locale: white space is passed over, then one optional sign, then the longest prefix that is a
+// number: decimal with its exponent, hexadecimal after "0x" with its binary exponent ("0x1.8p1"
+// is 3), or "inf", "infinity" and "nan" in any case. What follows it is not looked at. False,
+// with *value unchanged, when no number stands there or it is out of a double's range: too
+// large, or so small that only 0 would stand for it.
 bool parseReal(const char* text, double* value);
+
+// Whether the number at the start of a text surely ends within it, even when the text is only
+// the start of a longer reply: white space follows the number's first character (no number
+// holds any). A text of white space alone has not ended one: the number may follow it.
+bool numberEndsWithin(const char* text);
 
 }  // namespace tavro

@@ -41,7 +41,9 @@ struct LongReply : ReplyText<4096> {
   static constexpr char kFormat[] = "%4095[^\r]%*t";
 };
 
-// A reply that holds a real number, which the library parses itself (real_text.h).
+// A reply that holds a real number, which the library parses itself (real_text.h). A reply that
+// fills the buffer is read only when white space in it shows that the number ended there;
+// otherwise the number may have been cut, and the reply is refused rather than misread.
 struct RealReply : ReplyText<1024> {
   static constexpr char kFormat[] = "%1023[^\r]%*t";
 };

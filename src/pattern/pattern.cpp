@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/argument_checks.h"
 #include "core/exception.h"
 #include "pattern/saturating.h"
 
@@ -163,9 +164,7 @@ double Pattern::getInterpolatedForceValue(int64_t time) const {
                         : (p * static_cast<double>(b) + q * static_cast<double>(a)) /
                               static_cast<double>(a + b);
   // v lies between two int32 voltages, so the rounded value fits.
-  double s = v > 0 ? 1.0 : -1.0;
-  auto r = static_cast<int64_t>(std::fabs(v) + 0.5) * static_cast<int64_t>(s);
-  return static_cast<double>(r) / 1e6;
+  return roundHalfAway(v) / 1e6;
 }
 
 void Pattern::checkEvent(const Event& event) const {

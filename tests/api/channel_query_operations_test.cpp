@@ -103,6 +103,24 @@ TEST_F(ForceValueTest, OffsetIsRoundedHalfAwayFromZero) {
   EXPECT_EQ(watch.newWarnings(), "");
 }
 
+// Large indexes are taken as they are: adding 0.5 before cutting would move 2^53 - 1 to 2^53.
+TEST_F(ForceValueTest, LargeIndexesAreNotMovedByTheRounding) {
+  // 2^53 loops of a pattern without vectors put 2^53 points at 0 s; the hold follows at 50 ns.
+  const double loops = 9007199254740992.0;
+  ASSERT_EQ(TAVRO_createPattern("none", 0.5), 0);
+  ASSERT_EQ(TAVRO_addSequence(102, "none", loops), 0);
+  ASSERT_EQ(TAVRO_addSequence(102, "two", 1.0), 0);
+  const struct {
+    double index;
+    double time;
+  } cases[] = {{4503599627370497.0, 0.0}, {loops - 1, 0.0}, {loops, 5e-8}, {loops + 2, 1.05e-6}};
+  for (const auto& c : cases) {
+    double time = -1, volts = -1;
+    EXPECT_EQ(TAVRO_getForceValue(102, c.index, &time, &volts), 0) << c.index;
+    EXPECT_DOUBLE_EQ(time, c.time) << c.index;
+  }
+}
+
 TEST_F(ForceValueTest, BeyondTheLastPointBothArraysWarn) {
   double times[5], volts[5];
   int size = 5;

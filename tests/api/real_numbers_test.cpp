@@ -3,11 +3,13 @@
 // The simulated VISA formats and reads "%lg" by the caller's locale, as a vendor VISA does, so
 // only numbers that the library writes and reads itself pass unchanged under a comma locale.
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "session_fixture.h"
 #include "support/comma_locale.h"
+#include "support/pointer_text.h"
 
 namespace session_test {
 namespace {
@@ -59,6 +61,42 @@ TEST_F(RealNumbersTest, GoOnTheWireTheSameUnderACommaLocale) {
   CommaLocale comma;
   if (!comma.active()) GTEST_SKIP() << comma.describe();
   exchangeRealNumbers();
+}
+
+// A measured DC value comes back as "%lg" reads it in the C locale, or the call fails with -5 and
+// shows the reply; never another number with success.
+TEST_F(RealNumbersTest, AReplyIsReadWholeOrRefused) {
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(TAVRO_setOperationMode(102, TAVRO_OPERATION_MODE_DC), 0);
+  const std::string cutAt1023 = "1." + std::string(1021, '0');
+  const double kPreset = -std::numeric_limits<double>::max();  // the output of a failed call
+  const struct {
+    std::string reply;
+    int code;
+    double volts;
+    std::string message;
+  } cases[] = {
+      {"0x10\n", 0, 16.0, ""},
+      {"-0x1.8p-1\n", 0, -0.75, ""},
+      {"2.5e-3 " + std::string(2000, ' ') + "\n", 0, 2.5e-3, ""},
+      {"1." + std::string(1100, '0') + "e5\n", TAVRO_ERROR_IO, kPreset,
+       "The reply \"" + cutAt1023 + "\" holds no real number within its first 1023 characters."},
+      {"volts\n", TAVRO_ERROR_IO, kPreset, "The reply \"volts\" holds no real number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.substr(0, 20));
+    ASSERT_EQ(tavsim_replaceReply("QJMS?", c.reply.c_str(), 1), 0);
+    double volts = -9.0;
+    QueueWatch watch;
+    EXPECT_EQ(TAVRO_dcmeasureValue(102, &volts), c.code);
+    EXPECT_EQ(volts, c.volts);
+    EXPECT_EQ(watch.newErrors(),
+              c.code == 0
+                  ? ""
+                  : errorEntry(c.code, "TAVRO_dcmeasureValue(102, " + pointerText(&volts) + ");",
+                               c.message));
+  }
+  EXPECT_EQ(closeSession(), 0);
 }
 
 }  // namespace

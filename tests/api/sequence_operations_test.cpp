@@ -74,6 +74,10 @@ TEST_F(SequenceOperationsTest, LoopCountIsRoundedHalfAwayFromZeroWithALevelThree
       {0.4, "0.4000000000", TAVRO_ERROR_ILLEGAL_PARAMETER,
        "loopCount = 0.4000000000 was rounded to 0.",
        "loopCount = 0 must be greater than or equal to 1."},
+      // The double just below 0.5, which an added 0.5 would carry to 1.
+      {0.49999999999999994, "0.5000000000", TAVRO_ERROR_ILLEGAL_PARAMETER,
+       "loopCount = 0.5000000000 was rounded to 0.",
+       "loopCount = 0 must be greater than or equal to 1."},
   };
   for (const Case& c : cases) {
     QueueWatch watch;

@@ -21,6 +21,7 @@
 #include "core/exception.h"
 #include "pattern/event.h"
 #include "pattern/pattern.h"
+#include "support/comma_locale.h"
 #include "support/text_files.h"
 
 namespace tavro {
@@ -200,6 +201,16 @@ TEST_F(DebugDumpTest, TheMarkerWritesFourFiles) {
   expectLines("TAVRO_201.bat",
               {"Rondexis.win32.exe set -a FAKE::INSTR -s " + fixedFolder.path("TAVRO_201.seq") +
                " -w 2 1 " + fixedFolder.path("TAVRO_201.wav")});
+}
+
+// The dump's real numbers keep their decimal point whatever LC_NUMERIC the caller set.
+TEST_F(DebugDumpTest, TheFilesAreTheSameUnderACommaLocale) {
+  CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.describe();
+  createMarker();
+  EXPECT_EQ(imageOf(channel), plainImage);
+  expectCsv();
+  expectSeqWavAndBat();
 }
 
 TEST_F(DebugDumpTest, WithoutTheMarkerNothingIsWritten) {

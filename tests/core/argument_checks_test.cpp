@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -133,6 +135,57 @@ TEST_F(ConversionTest, RoundToInt64) {
   EXPECT_EQ(roundToInt64(call, "loopCount", 9.1e15, 1), 9100000000000000);
   EXPECT_EQ(roundToInt64(call, "loopCount", 9.2e18, 1), 9200000000000000000);
   EXPECT_EQ(newWarnings(), "");
+}
+
+// Rounding half away from zero in one step. Adding 0.5 and cutting rounds twice: the sum takes
+// 0.49999999999999994 to 1, and from 2^52 on an odd whole number to the even one above it.
+TEST_F(ConversionTest, RoundingIsExactlyHalfAwayFromZero) {
+  const double belowHalf = 0.49999999999999994;  // the double just below 0.5
+  const struct {
+    double value;
+    int64_t rounded;
+    bool warns;
+  } cases[] = {
+      {belowHalf, 0, true},
+      {-belowHalf, 0, true},
+      {0.5, 1, true},
+      {-0.5, -1, true},
+      {1.5, 2, true},
+      {2.5, 3, true},
+      {-2.5, -3, true},
+      {4503599627370495.5, 4503599627370496, true},   // 2^52 - 0.5
+      {4503599627370497.0, 4503599627370497, false},  // 2^52 + 1
+      {9007199254740991.0, 9007199254740991, false},  // 2^53 - 1
+      {-9007199254740991.0, -9007199254740991, false},
+      // Whole numbers whose product with 1000 is rounded: still no fraction to warn about.
+      {100000000000001.0, 100000000000001, false},
+      {8796093022208.5, 8796093022209, true},  // 2^43 + 0.5
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(roundToInt64(call, "n", c.value, INT64_MIN), c.rounded) << c.value;
+    EXPECT_EQ(!newWarnings().empty(), c.warns) << c.value;
+    if (c.rounded >= INT_MIN && c.rounded <= INT_MAX) {
+      EXPECT_EQ(roundHalfAway(c.value), c.rounded) << c.value;
+    }
+  }
+  EXPECT_EQ(roundHalfAway(-2147483647.5), INT_MIN);
+  EXPECT_EQ(refusal([&] { roundToInt64(call, "loopCount", belowHalf, 1); }),
+            "loopCount = 0 must be greater than or equal to 1.");
+
+  // The converters round their grid units the same way.
+  EXPECT_EQ(refusal([&] { convertInterval(call, "t", 4.9999999999999993e-9); }),
+            "t = 0.0000000000 is invalid. The value must be 0.0000000100 <= t <= "
+            "9223372036.8547763824.");
+  ASSERT_EQ(45035996.273704968 * 1e8, 4503599627370497.0);  // 2^52 + 1 tens of nanoseconds
+  EXPECT_EQ(convertTime(call, "t", 45035996.273704968), 45035996273704970);
+  EXPECT_EQ(convertTime(call, "t", 90071992.547409907), 90071992547409910);
+  // Midpoints of the 625 ps grid go away from zero; adding half the grid before the division
+  // took 1.5625 ns and -1.5625 ns to 1.25 ns.
+  EXPECT_EQ(convertDelay(call, "d", 3.125e-10), 6.25e-10);
+  EXPECT_EQ(convertDelay(call, "d", 1.5625e-9), 1.875e-9);
+  EXPECT_EQ(convertDelay(call, "d", -1.5625e-9), -1.875e-9);
+  EXPECT_EQ(convertDelay(call, "d", 4.96875e-8), 5e-8);
+  EXPECT_EQ(convertVoltage(call, -2.5e-6), -3);
 }
 
 TEST_F(ConversionTest, RoundingWarningRaisedAsErrorComesBeforeTheRangeCheck) {

@@ -194,6 +194,38 @@ TEST(CommandTest, RealReplyWithoutANumberIsAnIOFaultThatShowsTheReply) {
   }
 }
 
+// A reply longer than its buffer is read from the part that fits only when white space there
+// shows that the number ended; otherwise it could have been cut inside the number.
+TEST(CommandTest, RealReplyCutByItsBufferIsReadOnlyWhenTheNumberEndedInIt) {
+  const std::string zeros(1100, '0');
+  const struct {
+    std::string reply;
+    bool read;
+    double value;
+  } cases[] = {
+      {"1." + zeros + "e5\n", false, 0},
+      {std::string(1100, ' ') + "5\n", false, 0},
+      {"2.5e-09 " + std::string(1100, 'x') + "\n", true, 2.5e-9},
+      {"-0x1p-3" + std::string(1100, '\n'), true, -0.125},
+      {"1." + std::string(1018, '0') + "e5\n", true, 1e5},  // 1023 characters with the line end
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.io->fields.push_back(c.reply);
+    double volts = -1.0;
+    if (c.read) {
+      f.command->measureValue(101, &volts);
+      EXPECT_EQ(volts, c.value) << c.reply.substr(0, 20);
+      continue;
+    }
+    EXPECT_EQ(messageOf<IOException>([&] { f.command->measureValue(101, &volts); }),
+              "The reply \"" + c.reply.substr(0, 1023) +
+                  "\" holds no real number within its first 1023 characters.")
+        << c.reply.substr(0, 20);
+    EXPECT_EQ(volts, -1.0);
+  }
+}
+
 TEST(CommandTest, ModuleListIsReadIntoItsBufferAndCut) {
   Fixture f;
   std::string modules(5000, 'm');
