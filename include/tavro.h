@@ -473,7 +473,9 @@ TAVRO_API int Vk_getptmetim(const char* patternName, int index, double* measureT
 /* ---- Channel queries ---- */
 /* What a channel's sequences force and will measure, over all sequences and loops; nothing is
  * sent to the instrument. Times in seconds from the start of the first sequence. -9 for a
- * channel the open session does not have, -1 for an offset or index out of range. */
+ * channel the open session does not have, -1 for an offset or index out of range, -7 for a
+ * count, index or offset to be returned in an int that exceeds 2147483647 (loop counts can
+ * multiply a channel's values and occurrences beyond it; the message gives the number). */
 
 /* Number of force points (a double), and the points from offset (rounded to a whole number)
  * on: times (s) and voltages (V) (in/out size). */
@@ -590,10 +592,11 @@ TAVRO_API int Vk_waituntilcd(void);
 /* ---- Measured values and DC ---- */
 /* -15 when the channel's waveform changed since its run, -14 when a value has not arrived
  * yet, -6 after a failed transfer of measured data, -1 for an offset, index or count out of
- * range, -9 for a channel the open session does not have. Any failure of an exchange of
- * measured data (the instrument's error, an I/O failure, a timeout) ends the fetch for that
- * run: the values received before keep their places, every missing one is refused with -6,
- * and the status and the wait of the ended run answer -6 instead of completing. */
+ * range, -9 for a channel the open session does not have, -7 for a count, index or offset
+ * beyond 2147483647 as in the channel queries. Any failure of an exchange of measured data
+ * (the instrument's error, an I/O failure, a timeout) ends the fetch for that run: the values
+ * received before keep their places, every missing one is refused with -6, and the status and
+ * the wait of the ended run answer -6 instead of completing. */
 
 /* Values received so far and values the run delivers in all. */
 TAVRO_API int TAVRO_getMeasureValueSize(int channelId, int* measuredSize, int* totalSize);

@@ -15,8 +15,9 @@
 #              programs built and run against each prefix alone (scripts/check-install.sh;
 #              summary lines "install" and "install-windows")
 #   bench      every build/native/bin/*bench* program, briefly, to show that it runs
-#   fuzz       clang build of the setup import's libFuzzer target, run for a bounded time over
-#              the seed corpus in tests/fuzz/corpus; a crash or sanitizer finding fails it
+#   fuzz       clang build of the libFuzzer targets (the setup import over the seed corpus in
+#              tests/fuzz/corpus, the channel queries over tests/fuzz/query_corpus), each run
+#              for its share of a bounded time; a crash or sanitizer finding fails it
 #
 # Name stages to run only those (bench builds the native tree if "native" is not named, install
 # the native and Windows trees).
@@ -27,7 +28,7 @@
 #   TAVRO_BUILD_ROOT     where the build folders go (default: build/ in the source tree)
 #   TAVRO_JOBS           parallel build and test jobs (default: the number of processors)
 #   TAVRO_TEST_TIMEOUT   seconds one test program may take (default 600)
-#   TAVRO_FUZZ_SECONDS   how long the fuzz stage fuzzes (default 60)
+#   TAVRO_FUZZ_SECONDS   how long the fuzz stage fuzzes, shared out among its targets (default 60)
 #   TAVRO_SKIP_INSTALL   set to 1 to check for nothing and install nothing (nor generate the
 #                        locale de_DE.UTF-8 that the tests of numbers in any locale use)
 set -u
@@ -172,7 +173,8 @@ build() {
   mkdir -p "$dir" || return 1
   cmake -S "$root" -B "$dir" -G Ninja "$@" 2>&1 | tee "$dir/configure.log" || return 1
   local target=()
-  [ -z "$build_target" ] || target=(--target "$build_target")
+  # shellcheck disable=SC2206  # a list of target names
+  [ -z "$build_target" ] || target=(--target $build_target)
   cmake --build "$dir" --parallel "$jobs" "${target[@]}" 2>&1 | tee "$dir/build.log" || return 1
 }
 
@@ -370,35 +372,64 @@ stage_bench() {
   fi
 }
 
-# Fuzzes the setup import for fuzz_seconds. New inputs go to a corpus in the build folder (the
-# seeds in the tree stay as they are); an input that crashed is left in <folder>/artifacts and
-# belongs in tests/fuzz/corpus as a regression case once the fault is mended.
+# Fuzzes each target for its share of fuzz_seconds (at least one second), one after the other.
+# New inputs go to a corpus per target in the build folder (the seeds in the tree stay as they
+# are); an input that crashed is left in <folder>/artifacts/<target> and belongs in the target's
+# seed corpus as a regression case once the fault is mended.
+fuzz_targets=("tavro_setup_fuzzer tests/fuzz/corpus" "tavro_query_fuzzer tests/fuzz/query_corpus")
+
+# fuzz_one <folder> <seconds> <target> <seed corpus>: 0 when it ended without a finding; its
+# closing "Done" line goes to fuzz_done.
+fuzz_done=""
+fuzz_one() {
+  local dir=$1 seconds=$2 name=$3 seeds=$4
+  local log=$dir/$name.log artifacts=$dir/artifacts/$name
+  banner "fuzz: $name, $seconds s over $seeds"
+  mkdir -p "$dir/corpus/$name" "$artifacts" || return 1
+  rm -f "$artifacts"/*
+  local status found
+  timeout $((seconds + 300)) "$dir/bin/$name" -max_total_time="$seconds" -close_fd_mask=2 \
+    -artifact_prefix="$artifacts/" "$dir/corpus/$name" "$root/$seeds" > "$log" 2>&1
+  status=$?
+  fuzz_done=$(awk '/^Done [0-9]+ runs/ { line = $0 } END { print line }' "$log")
+  found=$(find "$artifacts" -type f | head -n 1)
+  if [ "$status" -eq 0 ] && [ -z "$found" ]; then
+    echo "$fuzz_done"
+    return 0
+  fi
+  tail -n 60 "$log"
+  fuzz_done="exit $status${found:+, input in $found} (see $log)"
+  return 1
+}
+
 stage_fuzz() {
   local dir=$build_root/fuzz
-  local build_target=tavro_setup_fuzzer
+  local build_target="" entry
+  for entry in "${fuzz_targets[@]}"; do build_target+="${entry%% *} "; done
   banner "fuzz: build with clang"
   if ! build "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVRO_FUZZ=ON \
       -DTAVRO_BUILD_TESTS=OFF -DTAVRO_BUILD_BENCH=OFF; then
     record fuzz FAILED "build failed (see $dir/build.log)"
     return 1
   fi
-  banner "fuzz: $fuzz_seconds s over tests/fuzz/corpus"
-  mkdir -p "$dir/corpus" "$dir/artifacts" || return 1
-  rm -f "$dir/artifacts"/*
-  local status
-  timeout $((fuzz_seconds + 300)) "$dir/bin/tavro_setup_fuzzer" -max_total_time="$fuzz_seconds" \
-    -close_fd_mask=2 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/tests/fuzz/corpus" \
-    > "$dir/fuzz.log" 2>&1
-  status=$?
-  local done_line found
-  done_line=$(awk '/^Done [0-9]+ runs/ { line = $0 } END { print line }' "$dir/fuzz.log")
-  found=$(find "$dir/artifacts" -type f | head -n 1)
-  if [ "$status" -eq 0 ] && [ -z "$found" ]; then
-    echo "$done_line"
-    record fuzz passed "${done_line:-fuzzer ended}"
+  local share=$((fuzz_seconds / ${#fuzz_targets[@]}))
+  [ "$share" -ge 1 ] || share=1
+  local details=() failures=0
+  for entry in "${fuzz_targets[@]}"; do
+    local name=${entry%% *}
+    if fuzz_one "$dir" "$share" "$name" "${entry#* }"; then
+      details+=("${name}: ${fuzz_done:-fuzzer ended}")
+    else
+      details+=("${name} FAILED: $fuzz_done")
+      failures=$((failures + 1))
+    fi
+  done
+  local joined
+  joined=$(printf '%s; ' "${details[@]}")
+  if [ "$failures" -eq 0 ]; then
+    record fuzz passed "${joined%; }"
   else
-    tail -n 60 "$dir/fuzz.log"
-    record fuzz FAILED "exit $status${found:+, input in $found} (see $dir/fuzz.log)"
+    record fuzz FAILED "${joined%; }"
   fi
 }
 

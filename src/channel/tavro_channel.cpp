@@ -16,12 +16,13 @@
 namespace tavro {
 namespace {
 
-// Counts at the interface are ints; a channel whose loops multiply past them is refused.
-int32_t countAsInt(int64_t count, int32_t channelId, const char* what) {
-  if (count <= INT_MAX) return static_cast<int32_t>(count);
+// Counts, indexes and offsets at the interface are ints, while a channel's loops multiply its
+// series far beyond them: a number (never negative) that an int cannot carry is refused with
+// its value, never cut. `what` names it ("number of measurement values").
+int32_t fitInt(int64_t value, int32_t channelId, const char* what) {
+  if (value <= INT_MAX) return static_cast<int32_t>(value);
   StringStream text;
-  text << "Channel " << channelId << ": the number of " << what << " = " << count
-       << " exceeds 2147483647.";
+  text << "Channel " << channelId << ": the " << what << " = " << value << " exceeds 2147483647.";
   throw GeneralException(text.take());
 }
 
@@ -60,6 +61,8 @@ int32_t stampSequence(TimelineCursor& at, int32_t wanted, double* out) {
   }
   return written;
 }
+
+constexpr const char* kOffsetOfEvent = "offset of the measurement event";
 
 }  // namespace
 
@@ -224,11 +227,11 @@ void TAVROChannel::getChannelStatus(int32_t* status, double* elapsedTime, double
 }
 
 int32_t TAVROChannel::getMeasureTimeSize() {
-  return countAsInt(getTimeline().getValueCount(), getId(), "measurement values");
+  return fitInt(getTimeline().getValueCount(), getId(), "number of measurement values");
 }
 
 int32_t TAVROChannel::getMeasureEventSize() {
-  return countAsInt(getTimeline().getEventCount(), getId(), "measurement events");
+  return fitInt(getTimeline().getEventCount(), getId(), "number of measurement events");
 }
 
 void TAVROChannel::getMeasureTimes(int32_t offset, int32_t* size, double* times) {
@@ -261,6 +264,8 @@ double TAVROChannel::getMeasureTime(int32_t index) {
 
 TAVROChannel::EventOccurrence TAVROChannel::eventOccurrence(int32_t index) {
   const TimelineCursor at = getTimeline().seekEvent(index);
+  // Callers ask for occurrences of the series only; past its end there is no row to read.
+  if (at.atEnd()) throw GeneralException("Internal error occurs.");
   const TimelineRow& row = at.getRow();
   EventOccurrence occurrence;
   int32_t firstValueIndex;
@@ -271,9 +276,8 @@ TAVROChannel::EventOccurrence TAVROChannel::eventOccurrence(int32_t index) {
   occurrence.patternName = at.getPattern().getName();
   occurrence.cycle = row.cycle;
   occurrence.loop = at.getLoop();
-  // Within the series, whose size fits an int (getMeasureEventSize checked the events).
-  occurrence.offset = static_cast<int32_t>(row.values.first + at.getLoop() * row.values.perLoop +
-                                           firstValueIndex);
+  // The values may outnumber the events by far: the callers that hand the offset out check it.
+  occurrence.offset = row.values.indexOf(at.getLoop(), firstValueIndex);
   return occurrence;
 }
 
@@ -285,12 +289,13 @@ void TAVROChannel::getMeasureEvent(int32_t index, char* patternName, char* event
     throw IllegalParameterException("index", index, 0, total - 1);
   }
   EventOccurrence occurrence = eventOccurrence(index);
+  const int32_t first = fitInt(occurrence.offset, getId(), kOffsetOfEvent);
   std::memcpy(patternName, occurrence.patternName.c_str(), occurrence.patternName.size() + 1);
   std::memcpy(eventName, occurrence.eventName.c_str(), occurrence.eventName.size() + 1);
   *cycle = occurrence.cycle;
   *loop = static_cast<double>(occurrence.loop);
   *count = occurrence.count;
-  *offset = occurrence.offset;
+  *offset = first;
   *size = occurrence.size;
 }
 
@@ -312,13 +317,19 @@ void TAVROChannel::getMeasureEventAttribute(int32_t index, double* time, int32_t
 
 int32_t TAVROChannel::getCompletedMeasureEventCount(int32_t received) {
   if (received < 0) throw GeneralException("Internal error occurs.");
-  const Timeline::ValuePlace place = getTimeline().locateValue(received);
-  // Without values there are no events, and none of them can be complete or missing.
-  if (!place.row) return 0;
-  const TimelineSeries& events = place.row->events;
-  if (place.loop == 0 && place.item == 0) return static_cast<int32_t>(events.first);
-  return static_cast<int32_t>(events.first + events.perLoop * place.loop +
-                              place.row->pattern->getMeasureEventIndexOfValue(place.item));
+  const Timeline& timeline = getTimeline();
+  // An occurrence is complete once its values have all arrived, as isMeasureEventCompleted
+  // tells, so one without values once the values before it have: with a value still missing,
+  // the occurrences before the one that holds it (those without values that share its place
+  // come before it); with none missing, every occurrence, those without values after the last
+  // value too.
+  int64_t completed = timeline.getEventCount();
+  if (received < timeline.getValueCount()) {
+    const Timeline::ValuePlace place = timeline.locateValue(received);
+    completed = place.row->events.indexOf(
+        place.loop, place.row->pattern->getMeasureEventIndexOfValue(place.item));
+  }
+  return fitInt(completed, getId(), "number of completed measurement events");
 }
 
 void TAVROChannel::getCompletedMeasureEventSize(int32_t* measured, int32_t* total) {
@@ -344,16 +355,18 @@ void TAVROChannel::isMeasureEventCompleted(const char* patternName, const char* 
   const TimelineRow& row = timeline.getRow((*uses)[cycle]);
   if (loop < 0 || loop > row.loops - 1) throw EventNotFoundException("Event not found.");
   const int32_t j = row.pattern->getMeasureEventIndex(eventName, count);
-  const int64_t found = row.events.first + row.events.perLoop * loop + j;
-  EventOccurrence occurrence = eventOccurrence(static_cast<int32_t>(found));
+  const int32_t found =
+      fitInt(row.events.indexOf(loop, j), getId(), "index of the measurement event");
+  EventOccurrence occurrence = eventOccurrence(found);
   if (occurrence.patternName != patternName || occurrence.eventName != eventName ||
       occurrence.cycle != cycle || occurrence.loop != loop || occurrence.count != count) {
     throw GeneralException("Inconsistency found.");
   }
-  *index = static_cast<int32_t>(found);
-  *offset = occurrence.offset;
+  const int32_t first = fitInt(occurrence.offset, getId(), kOffsetOfEvent);
+  *index = found;
+  *offset = first;
   *size = occurrence.size;
-  if (static_cast<int64_t>(occurrence.offset) + occurrence.size <= run.getMeasuredSize()) {
+  if (static_cast<int64_t>(first) + occurrence.size <= run.getMeasuredSize()) {
     *completed = 1;
   } else if (run.isCorrupted()) {
     *completed = 11000;

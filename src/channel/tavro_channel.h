@@ -99,7 +99,9 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
 
   // Measured data. A run's values form one series in the order of the sequences, their loops
   // and, within a loop, the pattern's measurement events by start time. The queries below
-  // compile first when needed and need no run.
+  // compile first when needed and need no run. A count, index or offset they would hand out
+  // that an int cannot carry is refused with GeneralException "Channel <id>: the <number> =
+  // <value> exceeds 2147483647." (the loops of a sequence multiply the series far beyond it).
   //
   // The number of values the channel's sequences measure.
   int32_t getMeasureTimeSize();
@@ -124,7 +126,9 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
   // GeneralException "Internal error occurs." for a negative index or without occurrences.
   void getMeasureEventAttribute(int32_t index, double* time, int32_t* points, double* interval,
                                 double* averagingTime, int32_t* rawData);
-  // How many occurrences are complete once `received` values have arrived.
+  // How many occurrences are complete once `received` values have arrived: all their values
+  // are in (one without values shares its place with the next value, and is complete once the
+  // values before it are). GeneralException "Internal error occurs." when received < 0.
   int32_t getCompletedMeasureEventCount(int32_t received);
 
  protected:
@@ -142,7 +146,7 @@ class TAVROChannel : public Channel, public IUpdateCommand, public ITAVROChannel
     int32_t cycle;
     int64_t loop;
     int32_t count;
-    int32_t offset;
+    int64_t offset;
     int32_t size;
     double time;
     int32_t points;

@@ -28,6 +28,10 @@ int32_t bisect(const std::vector<int32_t>& order, int64_t value, Key key) {
 
 }  // namespace
 
+int64_t TimelineSeries::indexOf(int64_t loop, int64_t item) const {
+  return saturatingAdd(saturatingAdd(first, saturatingMultiply(perLoop, loop)), item);
+}
+
 Timeline::Timeline(const std::vector<Sequence>& sequences, const std::vector<Pattern*>& patterns) {
   rows.reserve(sequences.size());
   withPoints.reserve(sequences.size());

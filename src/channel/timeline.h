@@ -20,6 +20,9 @@ constexpr int64_t kSequenceHold = 50;
 struct TimelineSeries {
   int64_t first;
   int32_t perLoop;
+
+  // The index over the whole channel of item `item` of loop `loop` (saturated).
+  int64_t indexOf(int64_t loop, int64_t item) const;
 };
 
 // One sequence of a channel on its time axis.

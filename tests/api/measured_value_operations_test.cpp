@@ -230,6 +230,38 @@ TEST_F(MeasuredValueTest, WithMeasurementDisabledNoValueIsAwaited) {
   EXPECT_EQ(countSent(trace(), "QJMB? 101,2000\n"), 0);
 }
 
+TEST_F(MeasuredValueTest, AnOccurrenceWithoutValuesIsCountedOnceWhenAllValuesAreIn) {
+  // Channel 102 plays "z3" twice: "z" of no points at its start, then "m" of 3 values. Each
+  // "z" shares its place in the values with the "m" after it.
+  ASSERT_EQ(TAVRO_createPattern("z3", 0.0), 0);
+  ASSERT_EQ(TAVRO_addVector("z3", 1e-6, 1.0), 0);
+  ASSERT_EQ(TAVRO_setMeasureEvent("z3", "z", 0.0, 0, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED), 0);
+  ASSERT_EQ(TAVRO_setMeasureEvent("z3", "m", 1e-7, 3, 1e-8, 0.0, TAVRO_RAW_DATA_DISABLED), 0);
+  ASSERT_EQ(TAVRO_setOperationMode(102, TAVRO_OPERATION_MODE_PG), 0);
+  ASSERT_EQ(TAVRO_addSequence(102, "z3", 2.0), 0);
+  ASSERT_EQ(TAVRO_setMeasureEnabled(101, TAVRO_MEASURE_DISABLED), 0);
+  ASSERT_EQ(tavsim_setTimeScale(0), 0);
+  ASSERT_EQ(TAVRO_execute(), 0);
+
+  EXPECT_EQ(counts(TAVRO_getMeasureValueSize, 102), Counts(6, 6));
+  EXPECT_EQ(counts(TAVRO_getCompletedMeasureEventSize, 102), Counts(4, 4));
+  const struct {
+    const char* event;
+    double loop;
+    int index, offset, size;
+  } occurrences[] = {{"z", 0, 0, 0, 0}, {"m", 0, 1, 0, 3}, {"z", 1, 2, 3, 0}, {"m", 1, 3, 3, 3}};
+  for (const auto& o : occurrences) {
+    int completed = 0, index = 0, offset = 0, size = 0;
+    EXPECT_EQ(TAVRO_isMeasureEventCompleted(102, "z3", o.event, 0, o.loop, 0, &completed, &index,
+                                            &offset, &size),
+              0);
+    EXPECT_EQ(completed, TAVRO_MEASURE_EVENT_COMPLETED) << o.index;
+    EXPECT_EQ(index, o.index);
+    EXPECT_EQ(offset, o.offset) << o.index;
+    EXPECT_EQ(size, o.size) << o.index;
+  }
+}
+
 TEST_F(MeasuredValueTest, ValuesFromAnOffsetWithTheirTimeStamps) {
   // Channel 102: one event of 100 values 10 ns apart, all in one reply of the instrument.
   ASSERT_EQ(TAVRO_createPattern("hundred", 0.0), 0);

@@ -221,6 +221,37 @@ TEST(MeasurementTablesTest, SequencesWithoutValuesAndEventsOfOneName) {
   }
 }
 
+TEST(MeasurementTablesTest, OccurrencesWithoutValuesAreCompleteOnceTheValuesBeforeThemAre) {
+  // z3: "z" of no points at 0, then "m" of 3 values; played twice, then p once, then z alone
+  // (one occurrence of no points and no value at all) twice. 9 values, 7 occurrences:
+  // z m z m (values 0-2, 3-5), m of p (6-8), z z (both at 9, after the last value).
+  Pattern z3 = makePattern("z3", 0, {{1000, 0}});
+  addMeasurement(z3, "z", 0, 0, 10);
+  addMeasurement(z3, "m", 100, 3, 100);
+  Pattern p = threeValues();
+  Pattern z = makePattern("z", 0, {{1000, 0}});
+  addMeasurement(z, "z", 0, 0, 10);
+  TAVROChannel channel(101, nullptr);
+  channel.addSequence(z3, 2);
+  channel.addSequence(p, 1);
+  channel.addSequence(z, 2);
+  ASSERT_EQ(channel.getMeasureTimeSize(), 9);
+  ASSERT_EQ(channel.getMeasureEventSize(), 7);
+  expectOccurrence(channel, 2, {"z3", "z", 0, 1.0, 0, 3, 0});
+  expectOccurrence(channel, 5, {"z", "z", 0, 0.0, 0, 9, 0});
+
+  // Values received -> occurrences complete, never more than there are.
+  const int32_t completed[][2] = {{0, 1}, {2, 1}, {3, 3}, {5, 3}, {6, 4}, {8, 4}, {9, 7}};
+  for (const auto& [received, events] : completed) {
+    EXPECT_EQ(channel.getCompletedMeasureEventCount(received), events) << received;
+  }
+
+  // Without any value, every occurrence is complete from the start.
+  TAVROChannel empty(102, nullptr);
+  empty.addSequence(z, 3);
+  EXPECT_EQ(empty.getCompletedMeasureEventCount(0), 3);
+}
+
 TEST(MeasurementTablesTest, ChannelWithoutMeasurementEvents) {
   Pattern q = plain("q", 500);
   TAVROChannel channel(101, nullptr);
